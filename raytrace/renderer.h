@@ -1,0 +1,16 @@
+// The frame renderer: one ray per cell from the camera, nearest hit, lights with shadows, one
+// level of reflection and the glow of light spheres, packed as ShadeValues.
+#pragma once
+
+#include <cstdint>
+
+#include "raytrace/scene.h"
+
+// Largest intensity of a ShadeValue.
+constexpr uint32_t kMaxIntensity = 960;
+
+// Renders the scene into buffer[y * width + x] for every cell, row 0 at the top, as ShadeValues:
+// min(trunc(intensity), 960) * 8 + colour (0..7; 7 where the view ray hits nothing). buffer must
+// hold width * height words. A height or width of 0 writes nothing. Changes nothing in the scene
+// but the objects' hit records. Not re-entrant; allocates nothing.
+void renderFrame(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height);
