@@ -1,0 +1,42 @@
+// Cell tables: the bridge from the renderer's ShadeValues (intensity 0..960, colour 0..7) to the
+// console's character cells: an 8 x 8 ordered-dither matrix that spreads the intensities over 16
+// shade levels, and two tables of ready cells for each level and colour.
+#pragma once
+
+#include <cstdint>
+
+// One console character cell: code-page-437 character in bits 0..15, foreground colour in bits
+// 16..19, background colour in bits 20..23.
+using ConsoleCell = uint32_t;
+
+// 128 cells indexed by level * 8 + colour (level 0..15, colour 0..7).
+using CellTable = ConsoleCell[128];
+
+// Shade characters of code page 437.
+constexpr ConsoleCell kBlankCharacter = 32;
+constexpr ConsoleCell kLightShade = 176;
+constexpr ConsoleCell kMediumShade = 177;
+constexpr ConsoleCell kDarkShade = 178;
+
+// Dither thresholds 0..63, each once; entry [r][c] serves screen row r mod 8, column c mod 8.
+extern uint8_t DitherMatrix[8][8];
+// The cells of ordinary frames and of the overlay pictures.
+extern CellTable normalCells;
+// The negative used on beat flashes: flashCells[k] == normalCells[127 - k].
+extern CellTable flashCells;
+
+// Packs a character with its foreground and background console colours (0..15).
+constexpr ConsoleCell makeCell(ConsoleCell character, ConsoleCell foreground, ConsoleCell background)
+{
+    return character | foreground << 16 | background << 20;
+}
+
+// The attribute byte of a cell: background in the high nibble, foreground in the low nibble.
+constexpr uint32_t cellAttribute(ConsoleCell cell) { return (cell >> 16) & 0xFF; }
+
+// The character of a cell.
+constexpr uint32_t cellCharacter(ConsoleCell cell) { return cell & 0xFFFF; }
+
+// Fills DitherMatrix, normalCells and flashCells, in that order, then loads the overlay picture
+// (loadOverlayPicture); a missing picture is not an error here. Called once at start-up.
+void buildCellTables();

@@ -1,0 +1,27 @@
+// The overlay picture: 256 rows x 80 columns of cell-table indices, read once from "varad.dat",
+// an 8-bit BMP whose pixel bytes are used directly (its headers and colours are not looked at).
+#pragma once
+
+#include <cstdint>
+
+constexpr int kOverlayRows = 256;
+constexpr int kOverlayColumns = 80;
+// Pixel values from here up are transparent; below it they index normalCells.
+constexpr uint32_t kOverlayTransparent = 128;
+// Offset of the pixel bytes in the file (14 + 40 + 256 * 4 bytes of headers and palette).
+constexpr long kOverlayPixelOffset = 1078;
+constexpr int kOverlayPixelBytes = kOverlayRows * kOverlayColumns;
+
+// Row 0 at the top; each entry holds one pixel byte (0..255). All 0 until a file has been read.
+extern uint32_t OverlayPicture[kOverlayRows][kOverlayColumns];
+
+// Reads the picture from the file at path: 20480 pixel bytes from byte 1078 on, stored bottom-up
+// (the first 80 bytes are row 255). Bytes past the pixel data are ignored. A short file repeats
+// the last pixel byte it holds for the rest of the picture; a file without a single pixel byte
+// leaves the picture all 0. Returns false, with the picture all 0, when the file cannot be opened;
+// true otherwise. Prints nothing.
+bool loadOverlayPictureFrom(const char* path);
+
+// Reads "varad.dat" from the current folder or, when it cannot be opened there, from the folder
+// of the running executable. Returns false (picture all 0) when neither can be opened.
+bool loadOverlayPicture();
