@@ -1,0 +1,68 @@
+#include "raytrace/plane_y.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kPiOver32 = 0.09817477f;
+constexpr float kPiOver64 = 0.049087387f;
+
+// Low 8 bits of the two's-complement integer trunc(value): the pattern wraps every 256 units.
+inline uint32_t wrap256(double value)
+{
+    return static_cast<uint32_t>(static_cast<int32_t>(value)) & 255u;
+}
+
+}  // namespace
+
+PlaneY::PlaneY(float height, int32_t facing)
+{
+    position.set(0.0f, height, 0.0f);
+    hitNormal.set(0.0f, facing > 0 ? 1.0f : -1.0f, 0.0f);
+}
+
+float PlaneY::intersect(const Vec3& origin, const Vec3& direction)
+{
+    if (direction.y == 0.0f) return -1.0f;
+    const float t = static_cast<float>((double(position.y) - double(origin.y)) / double(direction.y));
+    if (t <= 0.0f) return -1.0f;
+    hitPoint = pointAlong(origin, t, direction);  // hitNormal keeps the fixed normal
+    return t;
+}
+
+bool PlaneY::contains(const Vec3& point)
+{
+    return (double(point.y) - double(position.y)) * double(hitNormal.y) < 0.0;
+}
+
+CheckerPlaneY::CheckerPlaneY(float height, int32_t facing) : PlaneY(height, facing)
+{
+    reflectivity = 0.5f;
+}
+
+uint8_t CheckerPlaneY::brightnessAt(const Vec3& point)
+{
+    // The offset 512 makes truncation round down above -4096, keeping the squares regular.
+    const int32_t a = static_cast<int32_t>(double(point.z) * 0.125 + 512.0);
+    const int32_t b = static_cast<int32_t>(double(point.x) * 0.125 + 512.0);
+    return static_cast<uint8_t>(254 * ((a + b) & 1));
+}
+
+TexturedPlaneY::TexturedPlaneY(float height, int32_t facing) : PlaneY(height, facing)
+{
+    for (int j = 0; j < 256; ++j) {
+        for (int i = 0; i < 256; ++i) {
+            const double wave = std::sin(double(i) * double(kPiOver32));
+            const double value = std::sin((double(j) + 32.0 * wave) * double(kPiOver64)) * 50.0 + 200.0;
+            texels[j * 256 + i] = static_cast<uint8_t>(static_cast<int32_t>(value));
+        }
+    }
+    colour = 6;
+}
+
+uint8_t TexturedPlaneY::brightnessAt(const Vec3& point)
+{
+    const uint32_t row = wrap256(double(point.z) + 512.0);
+    const uint32_t column = wrap256(double(point.x) + 512.0);
+    return texels[row * 256 + column];
+}

@@ -1,0 +1,191 @@
+#include "raytrace/renderer.h"
+
+#include <cmath>
+
+#include "raytrace/scene_queries.h"
+#include "raytrace/sphere.h"
+
+namespace {
+
+constexpr float kDegreesToHalfAngle = 0.008726646f;  // pi / 360: full angle in degrees to half angle
+constexpr double kWobbleScale = 0.015625;             // a wobble of 64 tilts by up to 1 radian
+constexpr double kDirectGlow = 512.0;
+constexpr double kReflectedGlow = 128.0;
+constexpr double kBrightnessWeight = 4.0;
+
+// Cosine and sine of a rotation angle, as Vec3's rotations form them.
+struct Turn {
+    float c;
+    float s;
+};
+
+inline Turn turnBy(float angle)
+{
+    return Turn{static_cast<float>(std::cos(double(angle))), static_cast<float>(std::sin(double(angle)))};
+}
+
+// The rotations of Vec3 with their cosine and sine formed once outside the cell loop.
+inline void rotateX(Vec3& v, Turn r)
+{
+    const float ny = static_cast<float>(double(v.y) * double(r.c) - double(v.z) * double(r.s));
+    const float nz = static_cast<float>(double(v.y) * double(r.s) + double(v.z) * double(r.c));
+    v.y = ny;
+    v.z = nz;
+}
+
+inline void rotateY(Vec3& v, Turn r)
+{
+    const float nx = static_cast<float>(double(v.x) * double(r.c) + double(v.z) * double(r.s));
+    const float nz = static_cast<float>(double(v.z) * double(r.c) - double(v.x) * double(r.s));
+    v.x = nx;
+    v.z = nz;
+}
+
+inline void rotateZ(Vec3& v, Turn r)
+{
+    const float nx = static_cast<float>(double(v.x) * double(r.c) - double(v.y) * double(r.s));
+    const float ny = static_cast<float>(double(v.x) * double(r.s) + double(v.y) * double(r.c));
+    v.x = nx;
+    v.y = ny;
+}
+
+// acc + weight * max(0, -(ray . normal)): the glow of a light sphere seen along the ray.
+inline float addGlow(float acc, double weight, const Vec3& ray, const Vec3& lightNormal)
+{
+    const double facing = -double(ray.dot(lightNormal));
+    return static_cast<float>(double(acc) + weight * (facing > 0.0 ? facing : 0.0));
+}
+
+// min(trunc(acc), 960) * 8 + colour; values that do not compare below 960 are clamped.
+inline uint32_t shadeValue(float acc, uint8_t colour)
+{
+    const int32_t level = acc < float(kMaxIntensity) ? static_cast<int32_t>(acc) : int32_t(kMaxIntensity);
+    return static_cast<uint32_t>(level * 8 + (colour & 7));
+}
+
+// What a frame needs from the scene, read once per call.
+struct FrameLights {
+    int32_t count;
+    Sphere* spheres[kMaxLights];
+    float intensity[kMaxLights];
+};
+
+// Per-column yaw turns: the column wave of the wobble depends on x only. Static so that the
+// frame loop allocates nothing; the renderer is not re-entrant anyway.
+Turn columnTurns[65536];
+
+// The intensity of one cell whose view ray is d.
+inline float traceCell(Scene& scene, const FrameLights& lights, const Vec3& d, uint8_t& colour)
+{
+    const Vec3& camera = scene.cameraPosition;
+    float acc = 0.0f;
+    float nearest;
+    const int best = nearestActive(scene.active, scene.activeCount, camera, d, 0, nearest);
+    if (best < 0) {
+        for (int32_t j = 0; j < lights.count; ++j) {
+            Sphere* light = lights.spheres[j];
+            if (light->intersect(camera, d) > 0.0f) acc = addGlow(acc, kDirectGlow, d, light->hitNormal);
+        }
+        colour = 7;
+        return acc;
+    }
+
+    // Light spheres in front of the surface.
+    for (int32_t j = 0; j < lights.count; ++j) {
+        Sphere* light = lights.spheres[j];
+        const float t = light->intersect(camera, d);
+        if (t > 0.0f && t < nearest) acc = addGlow(acc, kDirectGlow, d, light->hitNormal);
+    }
+
+    SceneObject* object = scene.active[best];
+    const int32_t id = object->id();
+    const Vec3 p = object->hitPoint;
+    const Vec3 n = object->hitNormal;
+    Vec3 reflected;
+    reflected.reflect(d, n);
+    colour = object->colourAt(p);
+    const uint8_t brightness = object->brightnessAt(p);
+    const float rho = object->reflectivityAt(p);
+
+    for (int32_t j = 0; j < lights.count; ++j) {
+        const float light = lightFrom(scene.active, scene.activeCount, lights.spheres[j]->position,
+                                      lights.intensity[j], p, n, id);
+        acc = static_cast<float>(double(acc) + kBrightnessWeight * double(brightness) * double(light));
+    }
+
+    if (scene.reflectionsEnabled == 0 || !(rho > 0.0f)) return acc;
+
+    float mirrorDistance;
+    const int mirrored = nearestActive(scene.active, scene.activeCount, p, reflected, id, mirrorDistance);
+    if (mirrored < 0) {
+        for (int32_t j = 0; j < lights.count; ++j) {
+            Sphere* light = lights.spheres[j];
+            if (light->intersect(p, reflected) > 0.0f) acc = addGlow(acc, kReflectedGlow, reflected, light->hitNormal);
+        }
+        return acc;
+    }
+    SceneObject* seen = scene.active[mirrored];
+    const int32_t seenId = seen->id();
+    const Vec3 p2 = seen->hitPoint;
+    const Vec3 n2 = seen->hitNormal;
+    const uint8_t seenBrightness = seen->brightnessAt(p2);
+    // The mirrored surface gives only its brightness and light: no colour, no second reflection.
+    for (int32_t j = 0; j < lights.count; ++j) {
+        const float light = lightFrom(scene.active, scene.activeCount, lights.spheres[j]->position,
+                                      lights.intensity[j], p2, n2, seenId);
+        acc = static_cast<float>(double(acc) + kBrightnessWeight * double(seenBrightness) * double(light) * double(rho));
+    }
+    // Light spheres seen in the mirror, in front of whatever it shows; not scaled by rho.
+    for (int32_t j = 0; j < lights.count; ++j) {
+        Sphere* light = lights.spheres[j];
+        const float t = light->intersect(p, reflected);
+        if (t > 0.0f && t < mirrorDistance) acc = addGlow(acc, kReflectedGlow, reflected, light->hitNormal);
+    }
+    return acc;
+}
+
+}  // namespace
+
+void renderFrame(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height)
+{
+    if (width == 0 || height == 0) return;
+
+    FrameLights lights{};
+    // Never more lights than the scene holds.
+    lights.count = scene.lightCount < 0 ? 0 : (scene.lightCount > kMaxLights ? kMaxLights : scene.lightCount);
+    for (int32_t j = 0; j < lights.count; ++j) {
+        lights.spheres[j] = scene.lights[j];
+        lights.intensity[j] = scene.lightIntensity[j];
+    }
+
+    const float halfWidth = static_cast<float>(double(width) * 0.5);
+    const float focal = static_cast<float>(
+        double(halfWidth) / std::tan(double(scene.fieldOfView) * double(kDegreesToHalfAngle)));
+    const float pitch = scene.cameraAngles[0];
+    const float yaw = scene.cameraAngles[1];
+    const Turn roll = turnBy(scene.cameraAngles[2]);
+    const double wobble = double(scene.wobble);
+
+    for (uint32_t x = 0; x < width; ++x) {
+        const float angle = static_cast<float>(
+            double(yaw) + wobble * std::sin(8.0 * double(x) / double(width)) * kWobbleScale);
+        columnTurns[x] = turnBy(angle);
+    }
+
+    uint32_t* word = buffer;
+    for (uint32_t y = 0; y < height; ++y) {
+        const float dy = static_cast<float>(double(y) - double(height) * 0.5);
+        const float rowWave = static_cast<float>(std::sin(8.0 * double(y) / double(height)));
+        const Turn rowPitch = turnBy(static_cast<float>(double(pitch) + wobble * double(rowWave) * kWobbleScale));
+        for (uint32_t x = 0; x < width; ++x) {
+            Vec3 d{static_cast<float>(double(x) - double(halfWidth)), dy, focal};
+            rotateZ(d, roll);
+            rotateX(d, rowPitch);
+            rotateY(d, columnTurns[x]);
+            d.normalize();
+            uint8_t colour;
+            const float acc = traceCell(scene, lights, d, colour);
+            *word++ = shadeValue(acc, colour);
+        }
+    }
+}

@@ -1,0 +1,55 @@
+// The two searches every ray of the system shares, inline so that the frame renderer runs exactly
+// the code of Scene::findNearest and Scene::lightAt without a call per ray.
+#pragma once
+
+#include <cstdint>
+
+#include "raytrace/scene.h"
+#include "raytrace/scene_object.h"
+#include "raytrace/vec3.h"
+
+// Index in active[0 .. count-1] of the nearest object with 0 < t < 9999999, skipping objects that
+// answer to excludeId; the earlier entry wins a tie. distance gets the winner's t, else 9999999.
+inline int nearestActive(SceneObject* const* active, int32_t count, const Vec3& origin, const Vec3& direction,
+                         int32_t excludeId, float& distance)
+{
+    distance = kNoHitDistance;
+    int best = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        SceneObject* object = active[i];
+        if (object->hasId(excludeId)) continue;
+        const float t = object->intersect(origin, direction);
+        if (t > 0.0f && t < distance) {
+            distance = t;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// Diffuse light from a light at lightPosition with the given intensity to a surface point:
+// 0 when an active object other than excludeId lies strictly between the point and the light
+// centre (0 < t < 1 along the unnormalised light vector), when the normal faces away, or when
+// the point is the light centre itself; else c * I / (I + |L|^2 / 256), c the cosine to the normal.
+inline float lightFrom(SceneObject* const* active, int32_t count, const Vec3& lightPosition, float intensity,
+                       const Vec3& point, const Vec3& normal, int32_t excludeId)
+{
+    Vec3 toLight = difference(lightPosition, point);
+    // Every object is asked, even after a blocker: intersect leaves state (hit records, a group's
+    // last hit part) that later id tests read.
+    bool blocked = false;
+    for (int32_t i = 0; i < count; ++i) {
+        SceneObject* object = active[i];
+        if (object->hasId(excludeId)) continue;
+        const float t = object->intersect(point, toLight);
+        if (t > 0.0f && t < 1.0f) blocked = true;
+    }
+    if (blocked) return 0.0f;
+    const float q = static_cast<float>(double(toLight.dot(toLight)) * 0.00390625);
+    const float length = toLight.length();
+    if (length == 0.0f) return 0.0f;  // the point is the light centre: no direction to it
+    toLight.scale(static_cast<float>(1.0 / double(length)));
+    const float c = toLight.dot(normal);
+    if (c <= 0.0f) return 0.0f;
+    return static_cast<float>(double(c) * double(intensity) / (double(intensity) + double(q)));
+}
