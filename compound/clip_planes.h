@@ -1,0 +1,51 @@
+// Planes that serve as faces and cutting half-spaces of compound objects: any orientation, or
+// perpendicular to x or z. Each keeps the normal it was built with in hitNormal and never
+// rewrites it, so the same normal is reported from either side; its sign only picks which
+// half-space contains() answers for.
+#pragma once
+
+#include <cstdint>
+
+#include "raytrace/scene_object.h"
+#include "raytrace/vec3.h"
+
+// The plane normal . p = offset, through position.
+class Plane : public SceneObject {
+public:
+    // position = point; normal = direction scaled to length 1; offset = normal . point;
+    // hitNormal = normal.
+    Plane(const Vec3& point, const Vec3& direction);
+
+    // t = (offset - normal . origin) / (normal . direction); -1 when the ray is parallel to the
+    // plane (even if it lies in it) or t <= 0.
+    float intersect(const Vec3& origin, const Vec3& direction) override;
+    // Strictly behind the normal: normal . p < offset.
+    bool contains(const Vec3& point) override;
+
+    Vec3 normal;   // unit length
+    float offset;
+};
+
+// The plane x = position.x.
+class PlaneX : public SceneObject {
+public:
+    // position = (x, 0, 0); hitNormal = (+1, 0, 0) when side > 0, else (-1, 0, 0).
+    PlaneX(float x, int32_t side);
+
+    // t = (position.x - origin.x) / direction.x; -1 when direction.x is 0 or t <= 0.
+    float intersect(const Vec3& origin, const Vec3& direction) override;
+    // Strictly behind the normal: (p.x - position.x) * hitNormal.x < 0.
+    bool contains(const Vec3& point) override;
+};
+
+// The plane z = position.z.
+class PlaneZ : public SceneObject {
+public:
+    // position = (0, 0, z); hitNormal = (0, 0, +1) when side > 0, else (0, 0, -1).
+    PlaneZ(float z, int32_t side);
+
+    // t = (position.z - origin.z) / direction.z; -1 when direction.z is 0 or t <= 0.
+    float intersect(const Vec3& origin, const Vec3& direction) override;
+    // Strictly behind the normal: (p.z - position.z) * hitNormal.z < 0.
+    bool contains(const Vec3& point) override;
+};

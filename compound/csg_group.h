@@ -1,0 +1,73 @@
+// CsgGroup: a compound object of up to eight children placed in the group's own frame (the world
+// frame shifted by the group's position). A child's hit counts only where its hit point lies
+// inside every sibling on its clip list, so boxes, rings, arches and capsules are cut from planes,
+// cylinders and spheres. To the scene a group is one object that answers for the child it hit.
+#pragma once
+
+#include <cstdint>
+
+#include "raytrace/scene_object.h"
+#include "raytrace/vec3.h"
+
+// The kinds of group the constructor can build. The scene scripts reach pieces of these groups by
+// child index, so each kind's child order is fixed.
+enum CsgKind : int32_t {
+    ArchGate = 0,
+    SphereCap = 1,
+    Tunnel = 2,
+    Capsule = 3,
+    ArchRamp = 4,
+    Ring = 5,
+    SegmentedRing = 6,
+    GatePost = 30,
+    ArchedLintel = 31,
+    ArchedBlock = 32,
+    CapsuleEndFront = 40,
+    CapsuleEndBack = 41,
+    CapsuleBody = 42,
+    RingQuarterA = 50,
+    RingQuarterB = 51,
+    RingQuarterC = 52,
+    RingQuarterD = 53,
+};
+
+constexpr int kMaxGroupChildren = 8;
+constexpr int kMaxClipEntries = 8;
+
+class CsgGroup : public SceneObject {
+public:
+    // position = (x, y, z), then builds the children of the kind (each drawing its id as it is
+    // made, so a nested group's children follow it). An unknown kind gives an empty group.
+    CsgGroup(float x, float y, float z, int32_t kind);
+    // Destroys every child, and with nested groups their whole trees.
+    ~CsgGroup() override;
+
+    // Nearest valid child hit in front of the far wall of the bounding sphere, or -1. A ray that
+    // misses or touches the bounding sphere returns -1 without asking any child and leaves lastHit
+    // alone; otherwise lastHit becomes the chosen child (-1 for none). On a hit, hitPoint (world
+    // frame) and hitNormal are the chosen child's.
+    float intersect(const Vec3& origin, const Vec3& direction) override;
+    // With a hit child: whether that child's id() equals id; else whether the group's own id does.
+    bool hasId(int32_t id) override;
+    // The hit child's id(), else the group's own id.
+    int32_t id() override;
+    // The group's colour if below 8; else the hit child's colourAt(point); else 7.
+    uint8_t colourAt(const Vec3& point) override;
+    // The group's reflectivity if below 255; else the hit child's; else the group's.
+    float reflectivityAt(const Vec3& point) override;
+    // False when the group's own flag is clear; else the hit child's isEnabled(); else true.
+    bool isEnabled() override;
+
+    // Child `child` counts only where its hit point is inside the first `count` siblings listed in
+    // `indices` (count is held to 0..8). Used while a kind is built.
+    void setClipList(int child, int count, const int* indices);
+    // The child found by the last intersect that reached the children, or null.
+    SceneObject* hitChild() const;
+
+    int32_t childCount = 0;
+    SceneObject* children[kMaxGroupChildren] = {};  // owned; index order is the test order
+    uint8_t clipCounts[kMaxGroupChildren] = {};
+    int32_t clipLists[kMaxGroupChildren][kMaxClipEntries] = {};
+    float boundRadiusSquared = 0.0f;  // bounding sphere about position
+    int32_t lastHit = -1;
+};

@@ -1,0 +1,25 @@
+// RotatedObject: a segmented ring turned about the vertical axis through the object's position.
+// A CsgGroup can only be shifted, so the turn is applied to the ray: the ray is carried into the
+// turned frame, the owned group is traced there, and the hit is carried back. Everything but
+// intersect answers with the object's own fields (its own id and colour), never the group's.
+#pragma once
+
+#include "raytrace/scene_object.h"
+#include "raytrace/vec3.h"
+
+class CsgGroup;
+
+class RotatedObject : public SceneObject {
+public:
+    // Draws its own id first, then builds its SegmentedRing group at (0, 0, 0) (whose ids follow).
+    RotatedObject();
+    // Destroys the owned group and its whole tree.
+    ~RotatedObject() override;
+
+    // The group's hit along the ray turned by angle about y through position, or -1. A group
+    // point g shows at rotateY(-angle)(g) + position; hitNormal is turned back the same way.
+    float intersect(const Vec3& origin, const Vec3& direction) override;
+
+    float angle = 0.0f;        // turn about the y axis, radians
+    CsgGroup* group = nullptr; // owned, kind SegmentedRing, never moved
+};
