@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "driver/still.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(StillColour, PixelExamples)
+{
+    struct Case {
+        uint32_t shade;
+        uint8_t red, green, blue;
+    };
+    constexpr Case kCases[] = {
+        {480 * 8 + 4, 200, 66, 66},    // half intensity: lvl 127
+        {0, 0, 0, 0},
+        {0 * 8 + 5, 0, 0, 0},
+        {960 * 8 + 7, 255, 255, 255},
+        {960 * 8 + 1, 133, 133, 255},
+        {960 * 8 + 0, 133, 133, 133},
+        {603 * 8 + 2, 84, 252, 84},    // lvl 160: the palette colour itself
+        {5000 * 8 + 6, 255, 255, 133}, // brighter than the renderer writes: as 960
+    };
+    for (const Case& c : kCases) {
+        const StillColour colour = stillColour(c.shade);
+        EXPECT_EQ(colour.red, c.red) << "shade " << c.shade;
+        EXPECT_EQ(colour.green, c.green) << "shade " << c.shade;
+        EXPECT_EQ(colour.blue, c.blue) << "shade " << c.shade;
+    }
+}
+
+TEST(RenderStill, FillsTheWholeStill)
+{
+    Scene empty;  // nothing to hit and no lights: every ray misses
+    empty.fieldOfView = 90.0f;
+    std::fill(std::begin(StillBuffer), std::end(StillBuffer), 0xDEADBEEF);
+    renderStill(empty);
+    for (size_t i = 0; i < kStillPixels; ++i)
+        ASSERT_EQ(StillBuffer[i], 7u) << "pixel " << i;
+}
+
+std::vector<uint8_t> readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class StillFile : public ::testing::Test {
+protected:
+    fs::path folder;
+
+    void SetUp() override
+    {
+        std::string name = ::testing::TempDir() + "still_test_XXXXXX";
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        folder = name;
+        for (size_t i = 0; i < kStillPixels; ++i)
+            StillBuffer[i] = static_cast<uint32_t>((i * 13) % (961 * 8));
+        StillBuffer[0] = 480 * 8 + 4;
+    }
+    void TearDown() override
+    {
+        fs::permissions(folder, fs::perms::owner_all);
+        fs::remove_all(folder);
+    }
+
+    std::vector<std::string> namesIn(const fs::path& where) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(where))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static std::vector<uint8_t> expectedBytes()
+    {
+        std::vector<uint8_t> bytes(kStillBytes);
+        stillToBgr(bytes.data());
+        return bytes;
+    }
+};
+
+TEST_F(StillFile, ReplacesAnExistingFileWithTheBgrBytes)
+{
+    const fs::path still = folder / "dump.raw";
+    writeText(still, "an older still");
+    ASSERT_TRUE(writeStillFile(still.c_str()));
+
+    const std::vector<uint8_t> bytes = readBytes(still);
+    ASSERT_EQ(bytes.size(), kStillBytes);
+    EXPECT_EQ(bytes[0], 66);  // blue
+    EXPECT_EQ(bytes[1], 66);  // green
+    EXPECT_EQ(bytes[2], 200); // red
+    EXPECT_TRUE(bytes == expectedBytes());
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"dump.raw"});
+}
+
+TEST_F(StillFile, RgbOrderSwapsRedAndBlue)
+{
+    std::vector<uint8_t> rgb(kStillBytes);
+    stillToRgb(rgb.data());
+    const std::vector<uint8_t> bgr = expectedBytes();
+    for (size_t i = 0; i < kStillBytes; i += 3) {
+        ASSERT_EQ(rgb[i], bgr[i + 2]) << "byte " << i;
+        ASSERT_EQ(rgb[i + 1], bgr[i + 1]) << "byte " << i;
+        ASSERT_EQ(rgb[i + 2], bgr[i]) << "byte " << i;
+    }
+}
+
+TEST_F(StillFile, ReplacesASymlinkWithoutTouchingItsTarget)
+{
+    const fs::path target = folder / "precious.txt";
+    writeText(target, "keep me");
+    fs::create_symlink(target, folder / "dump.raw");
+
+    ASSERT_TRUE(writeStillFile((folder / "dump.raw").c_str()));
+    EXPECT_FALSE(fs::is_symlink(folder / "dump.raw"));
+    EXPECT_EQ(fs::file_size(folder / "dump.raw"), kStillBytes);
+    const std::vector<uint8_t> kept = readBytes(target);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
+    EXPECT_EQ((std::vector<std::string>{"dump.raw", "precious.txt"}), namesIn(folder));
+}
+
+TEST_F(StillFile, GetsTheModeOfANewFile)
+{
+    const mode_t mask = umask(022);
+    ASSERT_TRUE(writeStillFile((folder / "dump.raw").c_str()));
+    umask(mask);
+    struct stat info {};
+    ASSERT_EQ(stat((folder / "dump.raw").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(StillFile, FailsCleanlyInAMissingFolder)
+{
+    EXPECT_FALSE(writeStillFile((folder / "missing" / "dump.raw").c_str()));
+    EXPECT_TRUE(namesIn(folder).empty());
+}
+
+TEST_F(StillFile, FailsCleanlyWhenADirectoryHasTheName)
+{
+    fs::create_directory(folder / "dump.raw");
+    EXPECT_FALSE(writeStillFile((folder / "dump.raw").c_str()));
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"dump.raw"});
+    EXPECT_TRUE(fs::is_directory(folder / "dump.raw"));
+}
+
+TEST_F(StillFile, FailsCleanlyInAReadOnlyFolder)
+{
+    const fs::path still = folder / "dump.raw";
+    writeText(still, "an older still");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    if (access(folder.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "this user may write into read-only folders";
+
+    EXPECT_FALSE(writeStillFile(still.c_str()));
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"dump.raw"});
+    const std::vector<uint8_t> kept = readBytes(still);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older still");
+}
+
+TEST(StillFileSystem, FailsCleanlyWhereNothingCanBeCreated)
+{
+    // Not even root may create files here.
+    EXPECT_FALSE(writeStillFile("/proc/self/dump.raw"));
+}
+
+}  // namespace
