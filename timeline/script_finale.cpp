@@ -1,0 +1,16 @@
+// The finale: the second globe and three spheres, shown once and never hidden.
+#include <cstdint>
+
+#include "timeline/script_support.h"
+#include "timeline/scripts.h"
+
+using namespace timeline;
+
+void scriptFinale(int32_t T, Scene& scene)
+{
+    if (!inWindow(T, 753000, 755000)) return;
+    showSlots(scene, 28, 31);
+    colourSlot(scene, 29, 7);
+    colourSlot(scene, 30, 1);
+    colourSlot(scene, 31, 2);
+}
