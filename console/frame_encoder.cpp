@@ -1,0 +1,122 @@
+#include "console/frame_encoder.h"
+
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace {
+
+constexpr uint32_t kPalette[16] = {
+    0x000000, 0x0000A8, 0x00A800, 0x00A8A8, 0xA80000, 0xA800A8, 0xA85400, 0xA8A8A8,
+    0x545454, 0x5454FC, 0x54FC54, 0x54FCFC, 0xFC5454, 0xFC54FC, 0xFCFC54, 0xFCFCFC,
+};
+
+struct Output {
+    char* at;
+
+    void text(const char* s)
+    {
+        const size_t n = std::strlen(s);
+        std::memcpy(at, s, n);
+        at += n;
+    }
+    void bytes(const char* s, size_t n)
+    {
+        std::memcpy(at, s, n);
+        at += n;
+    }
+    void number(uint32_t value)
+    {
+        char digits[10];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (count > 0) *at++ = digits[--count];
+    }
+    void moveTo(int row, int column)
+    {
+        text("\x1b[");
+        number(static_cast<uint32_t>(row + 1));
+        *at++ = ';';
+        number(static_cast<uint32_t>(column + 1));
+        *at++ = 'H';
+    }
+    // One colour parameter (no separators): base 30 for the foreground, 40 for the background.
+    void colour(uint32_t colour, uint32_t base, bool trueColour)
+    {
+        if (trueColour) {
+            const uint32_t rgb = kPalette[colour];
+            number(base + 8);
+            text(";2;");
+            number(rgb >> 16);
+            *at++ = ';';
+            number((rgb >> 8) & 0xFF);
+            *at++ = ';';
+            number(rgb & 0xFF);
+        } else {
+            number((colour & 8 ? base + 60 : base) + sgrColour(colour & 7));
+        }
+    }
+};
+
+}  // namespace
+
+uint32_t consoleRgb(uint32_t colour) { return kPalette[colour & 15]; }
+
+uint32_t sgrColour(uint32_t colour)
+{
+    return (colour & 2) | (colour & 1) << 2 | (colour & 4) >> 2;
+}
+
+size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
+{
+    const int rows = encoder.visibleRows < kFrameRows ? encoder.visibleRows : kFrameRows;
+    const int columns = encoder.visibleColumns < kFrameColumns ? encoder.visibleColumns : kFrameColumns;
+    Output o{out};
+    o.text("\x1b[?2026h");
+    const char* const bodyStart = o.at;
+    if (encoder.clearFirst) {
+        o.text("\x1b[0m\x1b[2J");
+        encoder.clearFirst = false;
+        encoder.shownValid = false;
+    }
+    int cursorRow = -1;
+    int cursorColumn = -1;
+    int foreground = -1;
+    int background = -1;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int index = row * kFrameColumns + column;
+            const uint32_t cell = cells[index];
+            if (encoder.shownValid && encoder.shown[index] == cell) continue;
+            encoder.shown[index] = cell;
+            if (row != cursorRow || column != cursorColumn) o.moveTo(row, column);
+            const int fg = static_cast<int>((cell >> 16) & 15);
+            const int bg = static_cast<int>((cell >> 20) & 15);
+            if (fg != foreground || bg != background) {
+                o.text("\x1b[");
+                if (fg != foreground) o.colour(static_cast<uint32_t>(fg), 30, encoder.trueColour);
+                if (fg != foreground && bg != background) *o.at++ = ';';
+                if (bg != background) o.colour(static_cast<uint32_t>(bg), 40, encoder.trueColour);
+                *o.at++ = 'm';
+                foreground = fg;
+                background = bg;
+            }
+            uint8_t length = 0;
+            const char* glyph = cp437Utf8(static_cast<uint8_t>(cell), length);
+            o.bytes(glyph, length);
+            cursorRow = row;
+            // At the last column the cursor stays put (no autowrap): the next cell needs a move.
+            cursorColumn = column + 1 < encoder.visibleColumns ? column + 1 : -1;
+        }
+    }
+    // Cells outside a small terminal are not tracked; a larger terminal gets clearFirst.
+    encoder.shownValid = true;
+    if (o.at == bodyStart) return 0;
+    o.text("\x1b[0m");
+    o.moveTo(encoder.cursorRow, encoder.cursorColumn);
+    o.text("\x1b[?2026l");
+    return static_cast<size_t>(o.at - out);
+}

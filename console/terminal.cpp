@@ -1,0 +1,332 @@
+#include "console/terminal.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cerrno>
+#include <ctime>
+
+#include <poll.h>
+#include <stdio_ext.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/frame_encoder.h"
+
+namespace {
+
+constexpr int kOutputFd = 1;
+constexpr int kInputFd = 0;
+// How long the terminal may take to answer the keyboard-protocol query.
+constexpr int kQueryTimeoutMs = 300;
+
+// What initConsole turned on; read by the signal handlers.
+bool screenSetUp = false;   // alternate screen and friends on standard output
+bool rawInput = false;      // standard input in raw mode
+bool inputReports = false;  // mouse reports (and the keyboard protocol) asked for
+bool keyReleases = false;   // kitty keyboard flags pushed
+termios originalSettings;
+unsigned short originalRows = 0;
+unsigned short originalColumns = 0;
+volatile sig_atomic_t terminalTaken = 0;
+volatile sig_atomic_t resizePending = 0;
+volatile sig_atomic_t redrawPending = 0;
+
+// The hand-back bytes, built once so that the signal handlers only write them.
+char restoreBytes[160];
+size_t restoreLength = 0;
+
+FrameEncoder encoder;
+char frameBytes[kMaxFrameBytes];
+int messageColumn = 0;
+
+void writeAll(int fd, const char* bytes, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = write(fd, bytes, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+void writeText(const char* text) { writeAll(kOutputFd, text, std::strlen(text)); }
+
+// Raw mode: no echo, no line input, no signals from keys, no output processing of our bytes.
+void enterRawMode()
+{
+    termios raw = originalSettings;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(kInputFd, TCSANOW, &raw);
+}
+
+// The screen modes and mouse reports; async-signal-safe (used again after a suspend).
+void enterScreenModes()
+{
+    if (screenSetUp) {
+        // Title stack push, alternate screen, cursor hidden, autowrap off, title.
+        writeText("\x1b[22;0t\x1b[?1049h\x1b[?25l\x1b[?7l\x1b]2;Vantrel\x1b\\\x1b[0m\x1b[2J\x1b[H");
+    }
+    if (inputReports) {
+        writeText("\x1b[?1003h\x1b[?1006h");
+        if (keyReleases) writeText("\x1b[>11u");
+    }
+}
+
+// Async-signal-safe: only write and tcsetattr.
+void handBack()
+{
+    if (!terminalTaken) return;
+    terminalTaken = 0;
+    writeAll(kOutputFd, restoreBytes, restoreLength);
+    // Discards unread input too, so stray mouse reports do not reach the shell.
+    if (rawInput) tcsetattr(kInputFd, TCSAFLUSH, &originalSettings);
+}
+
+void takeTerminal()
+{
+    if (rawInput) {
+        tcgetattr(kInputFd, &originalSettings);
+        enterRawMode();
+    }
+    enterScreenModes();
+    terminalTaken = 1;
+}
+
+void appendRestore(const char* text)
+{
+    const size_t n = std::strlen(text);
+    if (restoreLength + n >= sizeof restoreBytes) return;
+    std::memcpy(restoreBytes + restoreLength, text, n);
+    restoreLength += n;
+}
+
+void buildRestoreBytes(int32_t width, int32_t height)
+{
+    restoreLength = 0;
+    if (inputReports) {
+        if (keyReleases) appendRestore("\x1b[<u");
+        appendRestore("\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l");
+    }
+    if (screenSetUp) {
+        appendRestore("\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t");
+        if (originalRows != 0 && (originalRows != height || originalColumns != width)) {
+            char resize[32];
+            std::snprintf(resize, sizeof resize, "\x1b[8;%u;%ut", originalRows, originalColumns);
+            appendRestore(resize);
+        }
+    }
+}
+
+bool readTerminalSize(unsigned short& rows, unsigned short& columns)
+{
+    winsize size{};
+    if (ioctl(kOutputFd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+    rows = size.ws_row;
+    columns = size.ws_col;
+    return true;
+}
+
+long long monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Asks for the kitty keyboard protocol: a terminal that has it answers CSI ? flags u before its
+// answer to the CSI c fence; one that answers only the fence does not. Gives up after a timeout.
+bool queryKeyReleases()
+{
+    writeText("\x1b[?u\x1b[c");
+    char answer[256];
+    size_t length = 0;
+    const long long deadline = monotonicMs() + kQueryTimeoutMs;
+    for (;;) {
+        const long long left = deadline - monotonicMs();
+        if (left <= 0) return false;
+        pollfd p{kInputFd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+        const ssize_t n = read(kInputFd, answer + length, sizeof answer - 1 - length);
+        if (n <= 0) return false;
+        length += static_cast<size_t>(n);
+        // Scan the complete CSI ? ... sequences seen so far.
+        for (size_t i = 0; i + 2 < length; ++i) {
+            if (answer[i] != '\x1b' || answer[i + 1] != '[' || answer[i + 2] != '?') continue;
+            size_t j = i + 3;
+            while (j < length && ((answer[j] >= '0' && answer[j] <= '9') || answer[j] == ';')) ++j;
+            if (j == length) break;
+            if (answer[j] == 'u') return true;
+            if (answer[j] == 'c') return false;
+        }
+        if (length + 1 >= sizeof answer) length = 0;
+    }
+}
+
+struct sigaction previousActions[NSIG];
+
+bool isFault(int signal)
+{
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+}
+
+// Hands back, then lets the signal act as it would have without us.
+void onDeadlySignal(int signal, siginfo_t* info, void*)
+{
+    const int savedErrno = errno;
+    handBack();
+    sigaction(signal, &previousActions[signal], nullptr);
+    // A real fault repeats when the handler returns; a sent signal is raised again.
+    if (!isFault(signal) || info == nullptr || info->si_code <= 0) raise(signal);
+    errno = savedErrno;
+}
+
+void onSuspend(int)
+{
+    const int savedErrno = errno;
+    const bool wasTaken = terminalTaken != 0;
+    handBack();
+    struct sigaction stop{};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction ours{};
+    sigaction(SIGTSTP, &stop, &ours);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(SIGTSTP);
+    // Continued.
+    sigaction(SIGTSTP, &ours, nullptr);
+    if (wasTaken) takeTerminal();
+    redrawPending = 1;
+    errno = savedErrno;
+}
+
+void onContinue(int) { redrawPending = 1; }
+void onResize(int) { resizePending = 1; }
+
+void installHandlers()
+{
+    const int deadly[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+    for (int signal : deadly) {
+        struct sigaction action{};
+        action.sa_sigaction = onDeadlySignal;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, nullptr, &previousActions[signal]);
+        // A signal that was ignored (nohup) stays ignored.
+        if (previousActions[signal].sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+    struct sigaction action{};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = onResize;
+    sigaction(SIGWINCH, &action, nullptr);
+    action.sa_handler = onContinue;
+    sigaction(SIGCONT, &action, nullptr);
+    struct sigaction previousStop{};
+    sigaction(SIGTSTP, nullptr, &previousStop);
+    if (previousStop.sa_handler != SIG_IGN) {
+        action.sa_handler = onSuspend;
+        sigaction(SIGTSTP, &action, nullptr);
+    }
+}
+
+void updateVisibleSize()
+{
+    unsigned short rows = kFrameRows;
+    unsigned short columns = kFrameColumns;
+    readTerminalSize(rows, columns);
+    encoder.visibleRows = rows;
+    encoder.visibleColumns = columns;
+    if (messageColumn >= columns) messageColumn = columns - 1;
+    encoder.cursorColumn = messageColumn;
+}
+
+}  // namespace
+
+void initConsole(int32_t width, int32_t height)
+{
+    screenSetUp = isatty(kOutputFd) == 1;
+    rawInput = isatty(kInputFd) == 1 && tcgetattr(kInputFd, &originalSettings) == 0;
+    if (!screenSetUp && !rawInput) return;
+    if (screenSetUp) readTerminalSize(originalRows, originalColumns);
+    installHandlers();
+    if (rawInput) enterRawMode();
+    // Mouse reports and the keyboard protocol only where the frames are shown.
+    inputReports = screenSetUp && rawInput;
+    keyReleases = inputReports && queryKeyReleases();
+    buildRestoreBytes(width, height);
+    enterScreenModes();
+    terminalTaken = 1;
+    std::atexit(releaseConsole);
+    if (screenSetUp) {
+        char resize[32];
+        std::snprintf(resize, sizeof resize, "\x1b[8;%d;%dt", height, width);
+        writeText(resize);
+        const char* colourTerm = std::getenv("COLORTERM");
+        encoder.trueColour = colourTerm != nullptr &&
+            (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
+        updateVisibleSize();
+    }
+}
+
+int writeFrame(const ConsoleCell* cells)
+{
+    if (!screenSetUp || !terminalTaken) return 0;
+    if (resizePending || redrawPending) {
+        resizePending = 0;
+        redrawPending = 0;
+        updateVisibleSize();
+        encoder.clearFirst = true;
+    }
+    // Text that stdio still holds lands on the screen now, and the frame covers it.
+    if (__fpending(stdout) > 0) {
+        std::fflush(stdout);
+        encoder.shownValid = false;
+    }
+    const size_t length = encodeFrame(encoder, cells, frameBytes);
+    writeAll(kOutputFd, frameBytes, length);
+    return static_cast<int>(length);
+}
+
+void clearScreen(ConsoleCell* cells)
+{
+    for (int i = 0; i < kFrameCells; ++i) cells[i] = makeCell(kBlankCharacter, 7, 0);
+    writeFrame(cells);
+    releaseConsole();
+}
+
+void showHint() { printMessage(" use alt+enter? "); }
+
+void onProcessExit() { printMessage("CTRL C !!!!!!!!!!!!!!!!!!!!!"); }
+
+void printMessage(const char* text)
+{
+    std::fputs(text, stdout);
+    if (!screenSetUp || !terminalTaken) return;
+    std::fflush(stdout);
+    // Autowrap is off: text past the last column stays in the last column.
+    messageColumn += static_cast<int>(std::strlen(text));
+    if (messageColumn >= encoder.visibleColumns) messageColumn = encoder.visibleColumns - 1;
+    encoder.cursorColumn = messageColumn;
+    encoder.shownValid = false;
+}
+
+void releaseConsole()
+{
+    if (!terminalTaken) return;
+    std::fflush(stdout);
+    handBack();
+}
+
+bool consoleHasKeyReleases() { return keyReleases; }

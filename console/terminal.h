@@ -1,0 +1,49 @@
+// The terminal layer: turns the terminal the demo runs in into its 80 x 50 cell screen, writes
+// frames of console cells, and hands the terminal back intact on every way out.
+//
+// Set-up (when standard output is a terminal): alternate screen, cursor hidden, autowrap off, the
+// title "Vantrel", a request to resize to the demo's size. When standard input is a terminal too:
+// raw mode (Ctrl+C is an ordinary key), mouse reports (any motion, SGR coordinates), and the kitty
+// keyboard protocol with key-release reports where the terminal answers for it. When standard
+// output is not a terminal no frame is ever written; the demo still runs.
+//
+// Hand-back (normal end, clearScreen, exit, SIGTERM, SIGHUP, SIGINT, SIGQUIT and the fatal
+// signals) restores every mode and the terminal settings; a signal then acts as it would have.
+// SIGTSTP hands the terminal back before the process stops; it is taken again on continue and the
+// next frame is drawn in full.
+#pragma once
+
+#include <cstdint>
+
+#include "cells/cell_tables.h"
+
+/// Sets up the terminal as the demo's screen of width x height cells (the demo passes 80 and 50).
+/// Registers the hand-back with the exit-time functions. Waits at most a few hundred milliseconds
+/// for the terminal's answer to the keyboard-protocol query. Call once, first of all.
+void initConsole(int32_t width, int32_t height);
+
+/// Shows the 80 x 50 cells (row-major): one write of the cells that changed since the last frame,
+/// as a synchronized update, clipped to the terminal's current size, leaving the text cursor where
+/// messages print. Returns the number of bytes written (0 when nothing changed or no terminal).
+int writeFrame(const ConsoleCell* cells);
+
+/// Fills the 4000 cells with blanks in light grey on black, writes them, and hands the terminal
+/// back, so that later messages appear on the user's own screen.
+void clearScreen(ConsoleCell* cells);
+
+/// Prints " use alt+enter? " at the message cursor.
+void showHint();
+
+/// The exit-time handler: prints "CTRL C !!!!!!!!!!!!!!!!!!!!!". It signals no other process.
+void onProcessExit();
+
+/// Prints a message (no line break added) to standard output at the message cursor: on the top
+/// row of the demo's screen while it is shown (the next frame is then drawn in full, covering it),
+/// else on the user's screen.
+void printMessage(const char* text);
+
+/// Hands the terminal back now: every mode off, terminal settings as before. Idempotent.
+void releaseConsole();
+
+/// Whether the terminal sends key-release reports (kitty keyboard protocol in force).
+bool consoleHasKeyReleases();
