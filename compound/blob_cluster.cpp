@@ -112,7 +112,9 @@ float BlobCluster::intersect(const Vec3& o, const Vec3& d)
             fieldSum = static_cast<float>(double(fieldSum) + double(w) * double(w));
             if (fieldSum > kThreshold) {
                 hitPoint = pointAlong(o, t, d);
-                hitNormal.normalize();
+                // Only a crossing on a ball centre with nothing sampled before it leaves no
+                // direction at all; the normal then stays zero rather than becoming NaN.
+                if (hitNormal.length() > 0.0f) hitNormal.normalize();
                 return t;
             }
         }
