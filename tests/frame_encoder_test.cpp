@@ -1,0 +1,120 @@
+// The frame encoder: what a terminal ends up showing, and how few bytes it takes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cells/cell_tables.h"
+#include "console/frame_encoder.h"
+#include "tests/vt_screen.h"
+
+namespace {
+
+char out[kMaxFrameBytes];
+uint32_t cells[kFrameCells];
+
+std::string encode(FrameEncoder& encoder)
+{
+    return std::string(out, encodeFrame(encoder, cells, out));
+}
+
+void fillPattern()
+{
+    for (int i = 0; i < kFrameCells; ++i) {
+        const ConsoleCell character = i % 3 == 0 ? kLightShade : i % 3 == 1 ? kMediumShade : kDarkShade;
+        cells[i] = makeCell(character, static_cast<ConsoleCell>(i % 16), static_cast<ConsoleCell>((i / 16) % 16));
+    }
+}
+
+TEST(FrameEncoder, FullFrameThenOnlyChangedCells)
+{
+    for (bool trueColour : {false, true}) {
+        SCOPED_TRACE(trueColour);
+        FrameEncoder encoder;
+        encoder.trueColour = trueColour;
+        VtScreen screen(50, 80);
+        fillPattern();
+        const std::string first = encode(encoder);
+        screen.feed(first);
+        EXPECT_EQ(screen.rowText(0).substr(0, 27), "░▒▓░▒▓░▒▓");
+        EXPECT_EQ(screen.scrolls, 0);
+        EXPECT_EQ(first.rfind("\x1b[?2026h", 0), 0u);
+        EXPECT_EQ(first.substr(first.size() - 8), "\x1b[?2026l");
+        // Nothing changed: nothing is sent.
+        EXPECT_EQ(encode(encoder), "");
+        cells[41 * 80 + 7] = makeCell('7', 15, 1);
+        const std::string second = encode(encoder);
+        EXPECT_LT(second.size(), 80u);
+        EXPECT_NE(second.find("\x1b[42;8H"), std::string::npos);
+        screen.feed(second);
+        EXPECT_EQ(screen.at(41, 7).ch, U'7');
+        EXPECT_EQ(screen.at(41, 6).ch, U'▒');  // untouched neighbour
+        // The text cursor is left where messages print.
+        EXPECT_EQ(screen.row, 0);
+        EXPECT_EQ(screen.column, 0);
+    }
+}
+
+struct ColourCase {
+    uint32_t fg, bg;
+    int64_t sgrFg, sgrBg, rgbFg, rgbBg;
+};
+
+TEST(FrameEncoder, ColoursIn16AndIn24Bits)
+{
+    // Console blue is SGR blue (34), console red SGR red (31); the bright half uses 90.. and 100...
+    const ColourCase cases[] = {
+        {1, 4, 4, 1, 0x1000000 | 0x0000A8, 0x1000000 | 0xA80000},
+        {6, 3, 3, 6, 0x1000000 | 0xA85400, 0x1000000 | 0x00A8A8},
+        {12, 9, 9, 12, 0x1000000 | 0xFC5454, 0x1000000 | 0x5454FC},
+        {15, 0, 15, 0, 0x1000000 | 0xFCFCFC, 0x1000000 | 0x000000},
+        {8, 14, 8, 11, 0x1000000 | 0x545454, 0x1000000 | 0xFCFC54},
+    };
+    for (const ColourCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fg << " on " << c.bg);
+        for (bool trueColour : {false, true}) {
+            FrameEncoder encoder;
+            encoder.trueColour = trueColour;
+            VtScreen screen(50, 80);
+            for (uint32_t& cell : cells) cell = makeCell(kDarkShade, c.fg, c.bg);
+            const std::string bytes = encode(encoder);
+            screen.feed(bytes);
+            EXPECT_EQ(screen.at(10, 10).fg, trueColour ? c.rgbFg : c.sgrFg);
+            EXPECT_EQ(screen.at(10, 10).bg, trueColour ? c.rgbBg : c.sgrBg);
+            // One colour code for the whole frame.
+            EXPECT_EQ(bytes.find("m", bytes.find("m") + 1), bytes.rfind("\x1b[0m") + 3);
+        }
+    }
+}
+
+TEST(FrameEncoder, ClipsToASmallerTerminal)
+{
+    FrameEncoder encoder;
+    encoder.visibleRows = 24;
+    encoder.visibleColumns = 60;
+    VtScreen screen(24, 60);
+    fillPattern();
+    cells[0] = makeCell('A', 7, 0);
+    screen.feed(encode(encoder));
+    EXPECT_EQ(screen.scrolls, 0);
+    EXPECT_EQ(screen.at(0, 0).ch, U'A');
+    EXPECT_EQ(screen.at(23, 59).ch, (23 * 80 + 59) % 3 == 0 ? U'░' : (23 * 80 + 59) % 3 == 1 ? U'▒' : U'▓');
+    // Cells outside the terminal change nothing on it.
+    cells[30 * 80 + 70] = makeCell('B', 7, 0);
+    EXPECT_EQ(encode(encoder), "");
+}
+
+TEST(FrameEncoder, ControlCharactersShowAsCodePageGlyphs)
+{
+    FrameEncoder encoder;
+    VtScreen screen(50, 80);
+    for (uint32_t& cell : cells) cell = makeCell(0, 7, 0);
+    cells[1] = makeCell(1, 7, 0);
+    cells[2] = makeCell(27, 7, 0);
+    cells[3] = makeCell(13, 7, 0);
+    screen.feed(encode(encoder));
+    EXPECT_EQ(screen.rowText(0).substr(0, 1 + 3 + 3 + 3), " ☺←♪");
+    EXPECT_EQ(screen.row, 0);
+    EXPECT_EQ(screen.scrolls, 0);
+}
+
+}  // namespace
