@@ -63,9 +63,9 @@ bool writeSoundtrack(OutputFile& wav, std::string& error)
 int runSchedule(const RenderOptions& options, Outputs& outputs)
 {
     std::string error;
-    bool wantsCells = !options.cellsPath.empty() || !options.pngPattern.empty() || options.bench;
-    bool wantsShades = wantsCells || !options.shadesPath.empty();
-    if (wantsCells) {
+    bool mapsCells = !options.cellsPath.empty() || !options.pngPattern.empty() || options.bench;
+    bool rendersFrames = mapsCells || !options.shadesPath.empty();
+    if (mapsCells) {
         buildCellTables();
         if (!options.overlayPath.empty() && !loadOverlayPictureFrom(options.overlayPath.c_str()))
             return fail("cannot read the overlay picture " + options.overlayPath);
@@ -78,7 +78,7 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
     static uint32_t frame[kFrameWords];
     bool stillDone = false;
     int64_t pictureCount = 0, benchFrames = 0;
-    int32_t previousClock = 0;  // the clock "before the first frame"
+    int32_t previousClock = 0;  // before the first frame the catch-up counts from clock 0
     int status = 0;
     auto benchStart = std::chrono::steady_clock::now();
     for (int64_t k = 0;; ++k) {
@@ -101,7 +101,7 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
         bool timed = options.bench && inRange;
         if (!output && !timed) continue;
         benchFrames += timed;
-        if (wantsShades) renderFrame(scene, frame, 80, 50);
+        if (rendersFrames) renderFrame(scene, frame, 80, 50);
         if (output && !options.statePath.empty() && !writeStateLine(outputs.state, scene, clock, error)) {
             status = fail(error);
             break;
@@ -110,7 +110,7 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
             status = fail(error);
             break;
         }
-        if (!wantsCells) continue;
+        if (!mapsCells) continue;
         mapCells(frame, scene.flash);
         applyOverlays(frame, clock);
         if (output && !options.cellsPath.empty() && !writeFrameRecord(outputs.cells, clock, frame, error)) {
