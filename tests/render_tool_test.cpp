@@ -284,6 +284,23 @@ TEST_F(RenderTool, ShadesAndCellsHoldAClockAnd4000WordsPerFrame)
     }
 }
 
+// Only written frames are rendered; --bench renders every one. Both must give the same pictures.
+TEST_F(RenderTool, UnrenderedFramesDoNotChangeTheRenderedOnes)
+{
+    const std::string sparse = inFolder("sparse.bin"), dense = inFolder("dense.bin");
+    const std::vector<std::string> range = {"--from", "297000", "--to", "299000", "--every", "4"};
+    std::vector<std::string> sparseRun = {"--shades", sparse}, denseRun = {"--shades", dense, "--bench"};
+    sparseRun.insert(sparseRun.end(), range.begin(), range.end());
+    denseRun.insert(denseRun.end(), range.begin(), range.end());
+    ASSERT_EQ(run(sparseRun).status, 0);
+    RunResult bench = run(denseRun);
+    ASSERT_EQ(bench.status, 0);
+    EXPECT_NE(bench.out.find("frames per second"), std::string::npos) << bench.out;
+    std::string sparseBytes = readFile(sparse);
+    EXPECT_FALSE(sparseBytes.empty());
+    EXPECT_TRUE(sparseBytes == readFile(dense));
+}
+
 TEST_F(RenderTool, PngSequenceIsNumberedFromZero)
 {
     ASSERT_EQ(run({"--png", inFolder("frame-%03d.png"), "--from", "100000", "--to", "100300"}).status, 0);
