@@ -178,6 +178,7 @@ TEST_F(RenderTool, BadUsageFailsWithAMessageAndLeavesNoFile)
         {"--state", missingFolder},                      // output cannot be created
         {"--state", state, "--shades", missingFolder},   // ... and the first one must not stay
         {"--state", state, "--png", inFolder("none/%03d.png"), "--to", "10"},
+        {"--state", state, "--wav", missingFolder},
         {"--state", state, "--cells", inFolder("cells.bin"), "--overlay", inFolder("missing.dat"), "--to", "10"},
     };
     for (const auto& arguments : cases) {
@@ -322,6 +323,25 @@ TEST_F(RenderTool, StillIsRawBytesOrAPng)
     ASSERT_EQ(run({"--still=20000", png}).status, 0);
     expectValidPng(png, 1024, 768, 2);
     EXPECT_EQ(listFolder(folder).size(), 2u);
+}
+
+TEST_F(RenderTool, WavIsSixteenBitStereoAt44100)
+{
+    const std::string wav = inFolder("soundtrack.wav");
+    RunResult result = run({"--wav", wav});
+    if (result.status != 0 && result.err.find("no soundtrack") != std::string::npos)
+        GTEST_SKIP() << "built without the music library";
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string bytes = readFile(wav);
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+    ASSERT_EQ(bytes.substr(12, 4), "fmt ");
+    EXPECT_EQ(le32(bytes, 20) & 0xFFFF, 1u);            // PCM
+    EXPECT_EQ(le32(bytes, 20) >> 16, 2u);               // channels
+    EXPECT_EQ(le32(bytes, 24), 44100u);                 // sample rate
+    EXPECT_EQ(le32(bytes, 32) >> 16, 16u);              // bits per sample
+    EXPECT_EQ(listFolder(folder).size(), 1u);
 }
 
 }  // namespace
