@@ -1,0 +1,106 @@
+// The demo: start-up in its fixed order, the frame loop on the music's clock, the shutdown.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "cells/cell_mapping.h"
+#include "cells/cell_tables.h"
+#include "console/input.h"
+#include "console/terminal.h"
+#include "driver/command_line.h"
+#include "driver/manual_camera.h"
+#include "driver/scene_setup.h"
+#include "driver/still.h"
+#include "music/music.h"
+#include "raytrace/renderer.h"
+#include "raytrace/scene.h"
+#include "timeline/timeline.h"
+
+namespace {
+
+// The demo ends before the first frame at this clock (the unsigned test also ends it on a
+// negative clock).
+constexpr uint32_t kEndClock = 831750;
+
+uint32_t FrameBuffer[kScreenCells];
+
+// Set when a still could not be written; told once the user's screen is back.
+bool stillFailed = false;
+
+void grabStill(Scene& scene)
+{
+    printMessage("grabbing...");
+    renderStill(scene);
+    printMessage("dumping...");
+    if (!writeStillFile("dump.raw")) stillFailed = true;
+}
+
+void runFrames(Scene& scene, InputState& input, const DemoOptions& options)
+{
+    int32_t lastClock = 0;
+    uint32_t frameCounter = 1;
+    FpsRing fpsRing;
+    for (;;) {
+        const int32_t clock = demoClock();
+        if (static_cast<uint32_t>(clock) >= kEndClock) return;
+        const int32_t previousClock = lastClock;
+        const int32_t delta = clock - lastClock;
+        lastClock = clock;
+        if (pollInput(input)) return;
+        // Catches up on windows a stall jumped over, then sets the scene for this clock.
+        advanceTimeline(scene, previousClock, clock);
+        if (input.keyGrab) grabStill(scene);
+        if (options.manual) updateManualCamera(delta, input, scene);
+        renderFrame(scene, FrameBuffer, kScreenColumns, kScreenRows);
+        mapCells(FrameBuffer, scene.flash);
+        applyOverlays(FrameBuffer, clock);
+        drawFrameRate(FrameBuffer, fpsRing, clock, frameCounter, options.showFps);
+        if (options.manual) drawDebugLine(FrameBuffer, scene, clock);
+        writeFrame(FrameBuffer);
+        if (++frameCounter == 0) return;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    initConsole(kScreenColumns, kScreenRows);
+    DemoOptions options;
+    if (!readCommandLine(argc, argv, options)) {
+        // The message goes to the user's own screen, not to the demo's, which is about to vanish.
+        releaseConsole();
+        std::printf("unknown commandline parameter");
+        return 0;
+    }
+    std::atexit(onProcessExit);
+    printMessage("init..");
+    buildCellTables();
+    startMusic();
+    InputState input;
+    resetInput(input);
+    Scene scene;
+    try {
+        setupScene(scene);
+    } catch (const std::bad_alloc&) {
+        scene.release();
+        stopMusic();
+        releaseConsole();
+        std::printf("\nnot enough memory to build the scenes; the demo cannot start\n");
+        return 1;
+    }
+    setMusicVolume(options.volume);
+    showHint();
+    updateTimeline(scene, -500);
+    playMusic();
+
+    runFrames(scene, input, options);
+
+    stopMusic();
+    clearScreen(FrameBuffer);
+    if (stillFailed) std::printf("the still could not be written to dump.raw\n");
+    std::printf("releasing objects:");
+    scene.release();
+    return 0;
+}

@@ -1,0 +1,366 @@
+// The demo in a pseudo-terminal: frames, keys, and the terminal handed back on every way out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "tests/vt_screen.h"
+
+namespace {
+
+constexpr int kFirstFrameMs = 2000;
+constexpr int kEscapeExitMs = 1000;
+constexpr int kGenerousMs = 20000;
+const char* const kExitLine = "CTRL C !!!!!!!!!!!!!!!!!!!!!";
+
+int64_t nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct RunSetup {
+    std::vector<std::string> args;
+    int rows = 50;
+    int columns = 80;
+    bool kitty = false;
+    bool trueColour = false;
+    bool stderrToPipe = false;
+    bool stdoutToPipe = false;
+};
+
+// One run of the demo on a pseudo-terminal, with the tiny emulator showing what it drew.
+class DemoRun {
+public:
+    VtScreen screen;
+    std::string pipedStdout;
+    std::string pipedStderr;
+    termios before{};
+    int status = -1;
+
+    explicit DemoRun(const RunSetup& setup) : screen(setup.rows, setup.columns)
+    {
+        screen.kittyKeyboard = setup.kitty;
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(setup.rows);
+        size.ws_col = static_cast<unsigned short>(setup.columns);
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+        tcgetattr(slave_, &before);
+        int outPipe[2] = {-1, -1};
+        int errPipe[2] = {-1, -1};
+        if (setup.stdoutToPipe && pipe(outPipe) != 0) return;
+        if (setup.stderrToPipe && pipe(errPipe) != 0) return;
+        std::vector<std::string> words{std::string(VANTREL_BIN_DIR) + "/vantrel"};
+        words.insert(words.end(), setup.args.begin(), setup.args.end());
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            dup2(slave_, 0);
+            dup2(setup.stdoutToPipe ? outPipe[1] : slave_, 1);
+            dup2(setup.stderrToPipe ? errPipe[1] : slave_, 2);
+            for (int fd = 3; fd < 256; ++fd) close(fd);
+            setenv("TERM", "xterm-256color", 1);
+            if (setup.trueColour) setenv("COLORTERM", "truecolor", 1);
+            else unsetenv("COLORTERM");
+            std::vector<char*> argv;
+            for (std::string& w : words) argv.push_back(w.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (outPipe[1] >= 0) close(outPipe[1]);
+        if (errPipe[1] >= 0) close(errPipe[1]);
+        outFd_ = outPipe[0];
+        errFd_ = errPipe[0];
+        started_ = nowMs();
+    }
+
+    ~DemoRun()
+    {
+        if (pid_ > 0 && status == -1) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        for (int fd : {master_, slave_, outFd_, errFd_})
+            if (fd >= 0) close(fd);
+    }
+
+    bool started() const { return pid_ > 0; }
+    int64_t sinceStart() const { return nowMs() - started_; }
+
+    // Reads whatever arrives for up to ms milliseconds; answers the terminal queries.
+    void pump(int ms)
+    {
+        const int64_t end = nowMs() + ms;
+        do {
+            pollfd fds[3] = {{master_, POLLIN, 0}, {outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+            const int64_t left = end - nowMs();
+            if (poll(fds, 3, left > 0 ? static_cast<int>(left) : 0) <= 0) return;
+            char buffer[65536];
+            if (fds[0].revents & POLLIN) {
+                const ssize_t n = read(master_, buffer, sizeof buffer);
+                if (n > 0) {
+                    screen.feed(std::string(buffer, static_cast<size_t>(n)));
+                    if (!screen.answers.empty()) {
+                        send(screen.answers);
+                        screen.answers.clear();
+                    }
+                }
+            }
+            readInto(fds[1], outFd_, pipedStdout);
+            readInto(fds[2], errFd_, pipedStderr);
+        } while (nowMs() < end);
+    }
+
+    bool waitFor(const std::function<bool()>& condition, int ms)
+    {
+        const int64_t end = nowMs() + ms;
+        while (!condition()) {
+            if (nowMs() >= end) return false;
+            pump(10);
+        }
+        return true;
+    }
+
+    // Waits for the process to end, reading its output meanwhile; true when it ended in time.
+    bool waitExit(int ms)
+    {
+        const int64_t end = nowMs() + ms;
+        while (nowMs() < end) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pump(100);  // the last bytes
+                return true;
+            }
+            pump(5);
+        }
+        status = -1;
+        return false;
+    }
+
+    void send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+    void signal(int sig) { kill(pid_, sig); }
+
+    termios settingsNow() const
+    {
+        termios now{};
+        tcgetattr(slave_, &now);
+        return now;
+    }
+
+    void resize(int rows, int columns)
+    {
+        screen.resize(rows, columns);
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
+
+private:
+    int master_ = -1, slave_ = -1, outFd_ = -1, errFd_ = -1;
+    pid_t pid_ = -1;
+    int64_t started_ = 0;
+
+    static void readInto(const pollfd& p, int fd, std::string& into)
+    {
+        if (fd < 0 || !(p.revents & (POLLIN | POLLHUP))) return;
+        char buffer[4096];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) into.append(buffer, static_cast<size_t>(n));
+    }
+};
+
+bool isShade(char32_t c) { return c == U'░' || c == U'▒' || c == U'▓'; }
+
+// Shade characters drawn in colour somewhere on the visible screen.
+bool showsColouredShades(const VtScreen& s)
+{
+    if (!s.altScreen) return false;
+    for (int r = 0; r < s.rows(); ++r)
+        for (int c = 0; c < s.columns(); ++c)
+            if (isShade(s.at(r, c).ch) && s.at(r, c).fg != -1) return true;
+    return false;
+}
+
+// Every visible cell has been drawn by a frame (frames always set colours).
+bool wholeScreenDrawn(const VtScreen& s)
+{
+    for (int r = 0; r < s.rows(); ++r)
+        for (int c = 0; c < s.columns(); ++c)
+            if (s.at(r, c).fg == -1) return false;
+    return true;
+}
+
+void expectHandedBack(DemoRun& run)
+{
+    const termios now = run.settingsNow();
+    EXPECT_EQ(now.c_iflag, run.before.c_iflag);
+    EXPECT_EQ(now.c_oflag, run.before.c_oflag);
+    EXPECT_EQ(now.c_cflag, run.before.c_cflag);
+    EXPECT_EQ(now.c_lflag, run.before.c_lflag);
+    EXPECT_EQ(0, std::memcmp(now.c_cc, run.before.c_cc, sizeof now.c_cc));
+    EXPECT_FALSE(run.screen.altScreen);
+    EXPECT_TRUE(run.screen.cursorVisible);
+    EXPECT_TRUE(run.screen.autowrap);
+    for (int mode : {1000, 1002, 1003, 1006}) EXPECT_EQ(run.screen.privateModes.count(mode), 0u) << mode;
+    EXPECT_TRUE(run.screen.kittyFlags.empty());
+}
+
+enum class Ending { EscapeKey, Terminate, HangUp };
+
+struct RunCase {
+    const char* name;
+    RunSetup setup;
+    Ending ending;
+};
+
+class DemoTerminal : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(DemoTerminal, DrawsThenHandsTheTerminalBack)
+{
+    const RunCase& c = GetParam();
+    DemoRun run(c.setup);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor([&] { return showsColouredShades(run.screen); }, kGenerousMs))
+        << run.screen.allText();
+    EXPECT_LT(run.sinceStart(), kFirstFrameMs);
+    EXPECT_EQ(run.screen.title, "Vantrel");
+    EXPECT_FALSE(run.screen.cursorVisible);
+    EXPECT_EQ(run.screen.privateModes.count(1003), 1u);
+    EXPECT_EQ(run.screen.privateModes.count(1006), 1u);
+    EXPECT_EQ(run.screen.kittyFlags, c.setup.kitty ? std::vector<int>{11} : std::vector<int>{});
+    // Frames go on and keep to the screen, whatever its size.
+    EXPECT_TRUE(run.waitFor([&] { return wholeScreenDrawn(run.screen); }, kGenerousMs)) << run.screen.allText();
+    run.pump(300);
+    EXPECT_EQ(run.screen.scrolls, 0);
+    if (c.setup.trueColour) {
+        EXPECT_GE(run.screen.at(run.screen.rows() - 1, 0).fg, 0x1000000);
+    } else {
+        EXPECT_LT(run.screen.at(run.screen.rows() - 1, 0).fg, 16);
+    }
+
+    switch (c.ending) {
+    case Ending::EscapeKey: {
+        // Keys first: plain "s" (traced when standard error is redirected), then Escape.
+        run.send(c.setup.kitty ? "\x1b[115u\x1b[115;1:3u" : "s");
+        run.pump(100);
+        const int64_t pressed = nowMs();
+        run.send(c.setup.kitty ? "\x1b[27u" : "\x1b");
+        ASSERT_TRUE(run.waitExit(kGenerousMs));
+        EXPECT_LT(nowMs() - pressed, kEscapeExitMs);
+        ASSERT_TRUE(WIFEXITED(run.status));
+        EXPECT_EQ(WEXITSTATUS(run.status), 0);
+        EXPECT_NE(run.screen.allText().find(std::string("releasing objects:") + kExitLine), std::string::npos)
+            << run.screen.allText();
+        if (c.setup.stderrToPipe) {
+            EXPECT_NE(run.pipedStderr.find("[b1 c0 115=115 r1 v83 v0]"), std::string::npos) << run.pipedStderr;
+        }
+        break;
+    }
+    case Ending::Terminate:
+    case Ending::HangUp: {
+        const int sig = c.ending == Ending::Terminate ? SIGTERM : SIGHUP;
+        run.signal(sig);
+        ASSERT_TRUE(run.waitExit(kGenerousMs));
+        ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
+        EXPECT_EQ(WTERMSIG(run.status), sig);
+        break;
+    }
+    }
+    expectHandedBack(run);
+    EXPECT_EQ(run.screen.scrolls, 0);
+}
+
+RunSetup setupWith(std::function<void(RunSetup&)> change)
+{
+    RunSetup s;
+    change(s);
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DemoTerminal,
+    ::testing::Values(
+        RunCase{"EscapeTracedKeys", setupWith([](RunSetup& s) { s.stderrToPipe = true; }), Ending::EscapeKey},
+        RunCase{"EscapeKittyTrueColour", setupWith([](RunSetup& s) { s.kitty = true; s.trueColour = true; }),
+                Ending::EscapeKey},
+        RunCase{"Terminate", RunSetup{}, Ending::Terminate},
+        RunCase{"HangUpManual", setupWith([](RunSetup& s) { s.args = {"-manual"}; }), Ending::HangUp},
+        RunCase{"Small80x24", setupWith([](RunSetup& s) { s.rows = 24; }), Ending::EscapeKey}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+TEST(DemoTerminalOptions, UnknownOptionIsShownAfterTheEndAndStartsNothing)
+{
+    RunSetup setup;
+    setup.args = {"-Manual"};
+    DemoRun run(setup);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitExit(kGenerousMs));
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    const std::string text = run.screen.allText();
+    EXPECT_EQ(run.screen.rowText(0).rfind("unknown commandline parameter", 0), 0u) << text;
+    EXPECT_EQ(text.find("init.."), std::string::npos);
+    EXPECT_EQ(text.find(kExitLine), std::string::npos);
+    expectHandedBack(run);
+}
+
+TEST(DemoTerminalOptions, StatusLineWithManual)
+{
+    RunSetup setup;
+    setup.args = {"-manual", "-volume", "0"};
+    DemoRun run(setup);
+    ASSERT_TRUE(run.started());
+    EXPECT_TRUE(run.waitFor([&] { return run.screen.rowText(49).find(")  time ") != std::string::npos; }, kGenerousMs))
+        << run.screen.allText();
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitExit(kGenerousMs));
+    expectHandedBack(run);
+}
+
+TEST(DemoTerminalResize, ShrinkingTheTerminalKeepsFramesInside)
+{
+    DemoRun run(RunSetup{});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor([&] { return wholeScreenDrawn(run.screen); }, kGenerousMs));
+    run.resize(24, 60);
+    EXPECT_TRUE(run.waitFor([&] { return wholeScreenDrawn(run.screen); }, kGenerousMs)) << run.screen.allText();
+    run.pump(200);
+    EXPECT_EQ(run.screen.scrolls, 0);
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.waitExit(kGenerousMs));
+    expectHandedBack(run);
+}
+
+TEST(DemoTerminalPipe, NoFramesIntoAPipeAndKeysStillWork)
+{
+    RunSetup setup;
+    setup.stdoutToPipe = true;
+    DemoRun run(setup);
+    ASSERT_TRUE(run.started());
+    // Raw mode in place: the lone Escape byte is read at once.
+    ASSERT_TRUE(run.waitFor([&] { return (run.settingsNow().c_lflag & ICANON) == 0; }, kGenerousMs));
+    run.pump(300);
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitExit(kGenerousMs));
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_EQ(run.pipedStdout, std::string("init.. use alt+enter? releasing objects:") + kExitLine);
+    expectHandedBack(run);
+    EXPECT_EQ(run.screen.allText().find_first_not_of(" \n"), std::string::npos);
+}
+
+}  // namespace
