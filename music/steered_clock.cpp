@@ -21,8 +21,8 @@ int64_t advanceSteeredClock(SteeredClock& clock, int64_t wallMicros, int64_t tar
   int64_t error = targetMicros - free;
   if (error > jumpMicros) {
     clock.shownMicros = targetMicros;
-  } else if (error < -jumpMicros) {
-    // Hold: the audio is far behind (it stalled); never run backwards.
+  } else if (targetMicros < clock.shownMicros - jumpMicros) {
+    // Hold: the audio is far behind (it restarted after a stall); never run backwards.
   } else {
     int64_t maxStep = elapsed / 8;
     clock.shownMicros = free + std::clamp(error, -maxStep, maxStep);
