@@ -153,7 +153,7 @@ ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions
                 std::to_string(options.toClock) + ")";
         return ParseOutcome::BadUsage;
     }
-    if (options.wantsFrames() && options.fromClock > lastScheduleClock(options.fps)) {
+    if ((options.wantsFrames() || options.bench) && options.fromClock > lastScheduleClock(options.fps)) {
         error = "--from " + std::to_string(options.fromClock) + " lies after the last frame of the film (clock " +
                 std::to_string(lastScheduleClock(options.fps)) + ")";
         return ParseOutcome::BadUsage;
@@ -175,7 +175,7 @@ void printRenderUsage(std::FILE* out)
     std::fputs(
         "Usage: vantrel-render [OPTION]...\n"
         "Simulates the Vantrel film headless, exactly as the demo shows it at a fixed frame rate,\n"
-        "and writes what is asked for. Nothing is written unless an output option is given.\n"
+        "and writes what is asked for. Without an output option or --bench it only says so.\n"
         "\n"
         "Frame schedule (CLOCK is the demo clock in ticks, 8 1/3 per song millisecond; the film\n"
         "ends at 831750):\n"
