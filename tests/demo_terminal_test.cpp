@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -39,12 +42,14 @@ struct RunSetup {
     bool trueColour = false;
     bool stderrToPipe = false;
     bool stdoutToPipe = false;
+    std::string workingDirectory;  // empty: the test's own
 };
 
 // One run of the demo on a pseudo-terminal, with the tiny emulator showing what it drew.
 class DemoRun {
 public:
     VtScreen screen;
+    std::string raw;  // every byte the terminal received
     std::string pipedStdout;
     std::string pipedStderr;
     termios before{};
@@ -67,6 +72,7 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             setsid();
+            if (!setup.workingDirectory.empty() && chdir(setup.workingDirectory.c_str()) != 0) _exit(126);
             ioctl(slave_, TIOCSCTTY, 0);
             dup2(slave_, 0);
             dup2(setup.stdoutToPipe ? outPipe[1] : slave_, 1);
@@ -113,6 +119,7 @@ public:
             if (fds[0].revents & POLLIN) {
                 const ssize_t n = read(master_, buffer, sizeof buffer);
                 if (n > 0) {
+                    raw.append(buffer, static_cast<size_t>(n));
                     screen.feed(std::string(buffer, static_cast<size_t>(n)));
                     if (!screen.answers.empty()) {
                         send(screen.answers);
@@ -361,6 +368,43 @@ TEST(DemoTerminalPipe, NoFramesIntoAPipeAndKeysStillWork)
     EXPECT_EQ(run.pipedStdout, std::string("init.. use alt+enter? releasing objects:") + kExitLine);
     expectHandedBack(run);
     EXPECT_EQ(run.screen.allText().find_first_not_of(" \n"), std::string::npos);
+}
+
+size_t countOf(const std::string& text, const std::string& word)
+{
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+    return count;
+}
+
+TEST(DemoTerminalStill, OneTapOneGrabAndAStillThatCannotBeWrittenIsTold)
+{
+    char folder[] = "/tmp/vantrel-still-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    // A folder in the way: the still cannot be put in place, even for root.
+    std::filesystem::create_directory(std::string(folder) + "/dump.raw");
+    RunSetup setup;
+    setup.workingDirectory = folder;
+    {
+        DemoRun run(setup);
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.waitFor([&] { return wholeScreenDrawn(run.screen); }, kGenerousMs));
+        run.send("0");
+        ASSERT_TRUE(run.waitFor([&] { return run.raw.find("dumping...") != std::string::npos; }, kGenerousMs));
+        // The demo goes on, with frames over the messages, and does not grab again.
+        const size_t afterGrab = run.raw.size();
+        EXPECT_TRUE(run.waitFor([&] { return run.raw.size() > afterGrab + 20000; }, kGenerousMs));
+        EXPECT_TRUE(wholeScreenDrawn(run.screen));
+        EXPECT_EQ(countOf(run.raw, "grabbing..."), 1u);
+        run.send("\x1b");
+        ASSERT_TRUE(run.waitExit(kGenerousMs));
+        const std::string text = run.screen.allText();
+        const size_t told = text.find("the still could not be written to dump.raw");
+        EXPECT_NE(told, std::string::npos) << text;
+        EXPECT_GT(text.find(std::string("releasing objects:") + kExitLine), told);
+        expectHandedBack(run);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
