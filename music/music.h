@@ -13,10 +13,10 @@
 
 /// Result codes of startMusic().
 enum MusicResult : int32_t {
-  musicOk = 0,             ///< The song is loaded and an output stream is open.
-  musicLibraryTooOld = 10, ///< libopenmpt is older than the player needs; nothing was started.
-  musicStartFailed = 11,   ///< No sound output could be opened; the clock runs on the wall clock.
-  musicNotLoaded = 12,     ///< The module did not load; the clock runs on the wall clock.
+    musicOk = 0,             ///< The song is loaded and an output stream is open.
+    musicLibraryTooOld = 10, ///< libopenmpt is older than the player needs; nothing was started.
+    musicStartFailed = 11,   ///< No sound output could be opened; the clock runs on the wall clock.
+    musicNotLoaded = 12,     ///< The module did not load; the clock runs on the wall clock.
 };
 
 /// Starts the audio stack quietly and loads the embedded module.

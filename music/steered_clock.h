@@ -5,9 +5,9 @@
 
 /// State of the shown song time; starts at zero.
 struct SteeredClock {
-  int64_t shownMicros = 0;    ///< The song time last shown.
-  int64_t lastWallMicros = 0; ///< The wall time of the last reading.
-  bool running = false;       ///< false until the first reading past the song's start.
+    int64_t shownMicros = 0;    ///< The song time last shown.
+    int64_t lastWallMicros = 0; ///< The wall time of the last reading.
+    bool running = false;       ///< false until the first reading past the song's start.
 };
 
 /// Advances the shown song time to wall time \p wallMicros, toward the audio's estimate.

@@ -22,7 +22,8 @@ TEST(TicksFromMilliseconds, TruncatesTwentyFiveThirds)
     struct Case {
         int32_t ms, ticks;
     };
-    const Case cases[] = {{0, 0}, {1, 8}, {2, 16}, {3, 25}, {120, 1000}, {99809, 831741}, {99810, 831750}, {-1, -8}};
+    const Case cases[] = {{0, 0},      {1, 8},          {2, 16},         {3, 25},
+                          {120, 1000}, {99809, 831741}, {99810, 831750}, {-1, -8}};
     for (const Case& c : cases) EXPECT_EQ(ticksFromMilliseconds(c.ms), c.ticks) << c.ms << " ms";
 }
 
@@ -42,8 +43,8 @@ TEST(SteeredClock, FollowsAJitteryEstimateSmoothlyAndMonotonically)
     SteeredClock clock;
     int64_t wall = 1000000, previous = 0;
     for (int i = 0; i < 2000; ++i) {
-        wall += 16667;                                    // 60 readings a second
-        int64_t jitter = (i * 7919) % 23 * 1000 - 11000;  // +-11 ms, as buffers arrive
+        wall += 16667;                                   // 60 readings a second
+        int64_t jitter = (i * 7919) % 23 * 1000 - 11000; // +-11 ms, as buffers arrive
         int64_t shown = advanceSteeredClock(clock, wall, wall - 50000 + jitter);
         ASSERT_GE(shown, previous);
         if (i > 0) {
@@ -154,12 +155,13 @@ TEST(MusicPlayer, ClockRunsFromPlayMusicAtVolumeZeroWithNothingPrinted)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     int32_t clock = demoClock();
-    double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    double elapsedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     double expected = elapsedMs * 25 / 3;
     if (result == musicStartFailed) {
-        EXPECT_NEAR(clock, expected, 9 * 25 / 3 + 1);  // the wall clock, to the millisecond
+        EXPECT_NEAR(clock, expected, 9 * 25 / 3 + 1); // the wall clock, to the millisecond
     } else {
-        EXPECT_GT(clock, expected * 0.4);              // audio: output latency and buffering
+        EXPECT_GT(clock, expected * 0.4); // audio: output latency and buffering
         EXPECT_LE(clock, expected + 1000);
     }
     std::string stopped = captureOutput([] { stopMusic(); });

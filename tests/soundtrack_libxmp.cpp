@@ -13,7 +13,8 @@ namespace {
 TEST(SoundtrackInLibxmp, LoadsAsAnImpulseTrackerModuleOfTheDemosLength)
 {
     xmp_context context = xmp_create_context();
-    ASSERT_EQ(xmp_load_module_from_memory(context, soundtrackModule, static_cast<long>(soundtrackModuleSize)), 0);
+    ASSERT_EQ(xmp_load_module_from_memory(context, soundtrackModule, static_cast<long>(soundtrackModuleSize)),
+              0);
     xmp_module_info info;
     xmp_get_module_info(context, &info);
     EXPECT_NE(std::string(info.mod->type).find("Impulse Tracker"), std::string::npos) << info.mod->type;

@@ -38,8 +38,9 @@ struct LoadedSong {
     openmpt_module* module = nullptr;
     LoadedSong()
     {
-        module = openmpt_module_create_from_memory2(soundtrackModule, soundtrackModuleSize, collectLog, &log,
-                                                    openmpt_error_func_log, nullptr, nullptr, nullptr, nullptr);
+        module =
+            openmpt_module_create_from_memory2(soundtrackModule, soundtrackModuleSize, collectLog, &log,
+                                               openmpt_error_func_log, nullptr, nullptr, nullptr, nullptr);
     }
     ~LoadedSong() { openmpt_module_destroy(module); }
 };
@@ -84,7 +85,8 @@ TEST(Soundtrack, LastsTheDemoAndEveryRowTakes120Milliseconds)
     // The song plays straight through its orders: no jumps, breaks, loops or tempo changes.
     EXPECT_NEAR(openmpt_module_get_duration_seconds(song.module), rows.size() * secondsPerRow, 1e-6);
     for (size_t index = 0; index < rows.size(); ++index) {
-        double seconds = openmpt_module_set_position_order_row(song.module, rows[index].order, rows[index].row);
+        double seconds =
+            openmpt_module_set_position_order_row(song.module, rows[index].order, rows[index].row);
         ASSERT_NEAR(seconds, index * secondsPerRow, 1e-6) << "row " << index;
         ASSERT_EQ(openmpt_module_get_current_speed(song.module), 6) << "row " << index;
         ASSERT_EQ(openmpt_module_get_current_tempo(song.module), 125) << "row " << index;
@@ -99,10 +101,10 @@ TEST(Soundtrack, AccentsStrikeOnTheirRows)
     auto startsAccent = [&](int songRow) {
         const SongRow& at = rows.at(songRow);
         for (int32_t channel = 0; channel < openmpt_module_get_num_channels(song.module); ++channel) {
-            int note = openmpt_module_get_pattern_row_channel_command(song.module, at.pattern, at.row, channel,
-                                                                      OPENMPT_MODULE_COMMAND_NOTE);
-            int instrument = openmpt_module_get_pattern_row_channel_command(song.module, at.pattern, at.row,
-                                                                            channel, OPENMPT_MODULE_COMMAND_INSTRUMENT);
+            int note = openmpt_module_get_pattern_row_channel_command(song.module, at.pattern, at.row,
+                                                                      channel, OPENMPT_MODULE_COMMAND_NOTE);
+            int instrument = openmpt_module_get_pattern_row_channel_command(
+                song.module, at.pattern, at.row, channel, OPENMPT_MODULE_COMMAND_INSTRUMENT);
             if (note == 0 || note > 120 || instrument == 0) continue;
             const char* text = openmpt_module_get_instrument_name(song.module, instrument - 1);
             std::string name = text ? text : "";
@@ -120,14 +122,21 @@ std::vector<unsigned char> readFile(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const unsigned char* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t le16(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 // The exported WAV is the song itself: its header, its length, and a clear onset at every accent
 // row (high-frequency energy in the row's first 40 ms against the 40 ms before it).
 TEST(SoundtrackWav, HoldsTheWholeSongWithItsAccentsOnTheirRows)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantrel_wav_" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vantrel_wav_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::path wav = dir / "soundtrack.wav";
     ASSERT_TRUE(writeSoundtrackWav(wav.c_str()));
@@ -137,8 +146,8 @@ TEST(SoundtrackWav, HoldsTheWholeSongWithItsAccentsOnTheirRows)
     ASSERT_GE(bytes.size(), 44u);
     EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
     EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
-    EXPECT_EQ(le16(bytes.data() + 20), 1);     // PCM
-    EXPECT_EQ(le16(bytes.data() + 22), 2);     // stereo
+    EXPECT_EQ(le16(bytes.data() + 20), 1); // PCM
+    EXPECT_EQ(le16(bytes.data() + 22), 2); // stereo
     EXPECT_EQ(le32(bytes.data() + 24), 44100u);
     EXPECT_EQ(le16(bytes.data() + 34), 16);
     EXPECT_EQ(std::memcmp(bytes.data() + 36, "data", 4), 0);
@@ -151,7 +160,9 @@ TEST(SoundtrackWav, HoldsTheWholeSongWithItsAccentsOnTheirRows)
     std::vector<double> change(frames, 0.0);
     const unsigned char* pcm = bytes.data() + 44;
     auto mono = [&](size_t frame) {
-        return (static_cast<int16_t>(le16(pcm + 4 * frame)) + static_cast<int16_t>(le16(pcm + 4 * frame + 2))) / 2.0;
+        return (static_cast<int16_t>(le16(pcm + 4 * frame)) +
+                static_cast<int16_t>(le16(pcm + 4 * frame + 2))) /
+               2.0;
     };
     for (size_t frame = 1; frame < frames; ++frame) change[frame] = mono(frame) - mono(frame - 1);
     auto energy = [&](size_t from, size_t to) {
@@ -169,7 +180,8 @@ TEST(SoundtrackWav, HoldsTheWholeSongWithItsAccentsOnTheirRows)
 
 TEST(SoundtrackWav, FailsCleanlyWhereItCannotWrite)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantrel_nowav_" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vantrel_nowav_" + std::to_string(getpid()));
     EXPECT_FALSE(writeSoundtrackWav((dir / "missing" / "song.wav").c_str()));
     EXPECT_FALSE(writeSoundtrackWav(""));
     EXPECT_FALSE(std::filesystem::exists(dir));

@@ -8,94 +8,103 @@ namespace {
 
 constexpr uint8_t cut = 0, noteOffAction = 2;
 
-int addSample(ItModule& module, ItSample sample, const char* name, uint8_t volume) {
-  sample.name = name;
-  sample.defaultVolume = volume;
-  module.samples.push_back(std::move(sample));
-  return static_cast<int>(module.samples.size());
+int addSample(ItModule& module, ItSample sample, const char* name, uint8_t volume)
+{
+    sample.name = name;
+    sample.defaultVolume = volume;
+    module.samples.push_back(std::move(sample));
+    return static_cast<int>(module.samples.size());
 }
 
-void addInstrument(ItModule& module, const char* name, int sample, uint8_t newNoteAction,
-                   ItEnvelope envelope, uint8_t globalVolume, uint16_t fadeOut = 0) {
-  ItInstrument instrument;
-  instrument.name = name;
-  instrument.sample = static_cast<uint8_t>(sample);
-  instrument.newNoteAction = newNoteAction;
-  instrument.volumeEnvelope = std::move(envelope);
-  instrument.globalVolume = globalVolume;
-  instrument.fadeOut = fadeOut;
-  module.instruments.push_back(std::move(instrument));
+void addInstrument(ItModule& module, const char* name, int sample, uint8_t newNoteAction, ItEnvelope envelope,
+                   uint8_t globalVolume, uint16_t fadeOut = 0)
+{
+    ItInstrument instrument;
+    instrument.name = name;
+    instrument.sample = static_cast<uint8_t>(sample);
+    instrument.newNoteAction = newNoteAction;
+    instrument.volumeEnvelope = std::move(envelope);
+    instrument.globalVolume = globalVolume;
+    instrument.fadeOut = fadeOut;
+    module.instruments.push_back(std::move(instrument));
 }
 
 // A sustained envelope: attack, decay to a held level, release after note off.
-ItEnvelope adsr(uint16_t attack, uint16_t decay, int8_t sustain, uint16_t release) {
-  ItEnvelope envelope;
-  envelope.nodes = {{0, 0}, {64, attack}, {sustain, static_cast<uint16_t>(attack + decay)},
-                    {0, static_cast<uint16_t>(attack + decay + release)}};
-  if (attack == 0) envelope.nodes[0].value = 64;
-  envelope.sustainBegin = envelope.sustainEnd = 2;
-  return envelope;
+ItEnvelope adsr(uint16_t attack, uint16_t decay, int8_t sustain, uint16_t release)
+{
+    ItEnvelope envelope;
+    envelope.nodes = {{0, 0},
+                      {64, attack},
+                      {sustain, static_cast<uint16_t>(attack + decay)},
+                      {0, static_cast<uint16_t>(attack + decay + release)}};
+    if (attack == 0) envelope.nodes[0].value = 64;
+    envelope.sustainBegin = envelope.sustainEnd = 2;
+    return envelope;
 }
 
-ItEnvelope decay(std::vector<ItEnvelopeNode> nodes) {
-  ItEnvelope envelope;
-  envelope.nodes = std::move(nodes);
-  return envelope;
+ItEnvelope decay(std::vector<ItEnvelopeNode> nodes)
+{
+    ItEnvelope envelope;
+    envelope.nodes = std::move(nodes);
+    return envelope;
 }
 
 // A chorus of three saws, detuned by one cycle per loop either way.
-std::vector<Partial> detunedSaws(int rootCycles, int harmonics, double brightness) {
-  std::vector<Partial> partials;
-  for (int detune : {-1, 0, 1}) {
-    for (Partial partial : sawPartials(rootCycles + detune, harmonics, brightness)) {
-      partial.amplitude *= detune == 0 ? 1.0 : 0.8;
-      partials.push_back(partial);
+std::vector<Partial> detunedSaws(int rootCycles, int harmonics, double brightness)
+{
+    std::vector<Partial> partials;
+    for (int detune : {-1, 0, 1}) {
+        for (Partial partial : sawPartials(rootCycles + detune, harmonics, brightness)) {
+            partial.amplitude *= detune == 0 ? 1.0 : 0.8;
+            partials.push_back(partial);
+        }
     }
-  }
-  return partials;
+    return partials;
 }
 
 // A minor triad in just intonation (10 : 12 : 15) over a loop: one sample plays a chord.
-std::vector<Partial> minorTriad(int harmonics) {
-  std::vector<Partial> partials;
-  for (int ratio : {10, 12, 15}) {
-    for (int n = 1; n <= harmonics; ++n)
-      partials.push_back({ratio * n, 1.0 / n * (ratio == 10 ? 1.0 : 0.8)});
-  }
-  return partials;
+std::vector<Partial> minorTriad(int harmonics)
+{
+    std::vector<Partial> partials;
+    for (int ratio : {10, 12, 15}) {
+        for (int n = 1; n <= harmonics; ++n)
+            partials.push_back({ratio * n, 1.0 / n * (ratio == 10 ? 1.0 : 0.8)});
+    }
+    return partials;
 }
 
 } // namespace
 
-void addInstruments(ItModule& module) {
-  int kick = addSample(module, synthKick(0.30, 160.0, 46.0), "kick", 64);
-  int snare = addSample(module, synthSnare(0.22), "snare", 64);
-  int metal = addSample(module, synthMetalNoise(8192, 44100), "metal", 64);
+void addInstruments(ItModule& module)
+{
+    int kick = addSample(module, synthKick(0.30, 160.0, 46.0), "kick", 64);
+    int snare = addSample(module, synthSnare(0.22), "snare", 64);
+    int metal = addSample(module, synthMetalNoise(8192, 44100), "metal", 64);
 
-  // Looped waveforms; a sample with r root cycles per loop sounds at C-5 at its own rate.
-  ItSample bassWave = synthLoop(sawPartials(1, 24, 0.86), 256, 1);
-  int bass = addSample(module, bassWave, "bass saw", 64);
-  // 96 cycles per loop with neighbours at 95 and 97: a slow chorus, about 18 cents wide.
-  ItSample padWave = synthLoop(detunedSaws(96, 14, 0.80), 6144, 96);
-  int pad = addSample(module, padWave, "pad chorus", 64);
-  std::vector<Partial> leadPartials = sawPartials(1, 18, 0.80);
-  for (Partial p : squarePartials(2, 7, 0.7)) leadPartials.push_back({p.cyclesPerLoop, p.amplitude * 0.35});
-  int lead = addSample(module, synthLoop(leadPartials, 128, 1), "lead", 64);
-  int arp = addSample(module, synthLoop(squarePartials(1, 13, 0.82), 128, 1), "arp square", 64);
-  // Root at 10 sub-cycles of a 640-sample loop: the root cycle is 64 samples long.
-  int stab = addSample(module, synthLoop(minorTriad(12), 640, 10), "stab minor", 64);
+    // Looped waveforms; a sample with r root cycles per loop sounds at C-5 at its own rate.
+    ItSample bassWave = synthLoop(sawPartials(1, 24, 0.86), 256, 1);
+    int bass = addSample(module, bassWave, "bass saw", 64);
+    // 96 cycles per loop with neighbours at 95 and 97: a slow chorus, about 18 cents wide.
+    ItSample padWave = synthLoop(detunedSaws(96, 14, 0.80), 6144, 96);
+    int pad = addSample(module, padWave, "pad chorus", 64);
+    std::vector<Partial> leadPartials = sawPartials(1, 18, 0.80);
+    for (Partial p : squarePartials(2, 7, 0.7)) leadPartials.push_back({p.cyclesPerLoop, p.amplitude * 0.35});
+    int lead = addSample(module, synthLoop(leadPartials, 128, 1), "lead", 64);
+    int arp = addSample(module, synthLoop(squarePartials(1, 13, 0.82), 128, 1), "arp square", 64);
+    // Root at 10 sub-cycles of a 640-sample loop: the root cycle is 64 samples long.
+    int stab = addSample(module, synthLoop(minorTriad(12), 640, 10), "stab minor", 64);
 
-  addInstrument(module, "Kick", kick, cut, {}, 128);
-  addInstrument(module, "Snare", snare, cut, {}, 108);
-  addInstrument(module, "Closed hat", metal, cut, decay({{64, 0}, {22, 2}, {6, 4}, {0, 6}}), 52);
-  addInstrument(module, "Open hat", metal, cut, decay({{64, 0}, {36, 4}, {14, 10}, {0, 16}}), 46);
-  addInstrument(module, "Crash", metal, cut,
-                decay({{64, 0}, {44, 6}, {26, 25}, {12, 60}, {4, 100}, {0, 140}}), 84);
-  addInstrument(module, "Riser", metal, cut, decay({{0, 0}, {20, 100}, {64, 186}, {0, 190}}), 40);
-  addInstrument(module, "Bass", bass, cut, adsr(0, 10, 40, 4), 100);
-  addInstrument(module, "Pad", pad, noteOffAction, adsr(30, 30, 48, 45), 64);
-  addInstrument(module, "Lead", lead, cut, adsr(1, 14, 40, 8), 62);
-  addInstrument(module, "Arp", arp, cut, decay({{64, 0}, {28, 5}, {10, 14}, {0, 26}}), 42);
-  addInstrument(module, "Stab", stab, noteOffAction, decay({{64, 0}, {40, 6}, {18, 24}, {0, 50}}), 84);
-  addInstrument(module, "Tom", kick, cut, {}, 90);
+    addInstrument(module, "Kick", kick, cut, {}, 128);
+    addInstrument(module, "Snare", snare, cut, {}, 108);
+    addInstrument(module, "Closed hat", metal, cut, decay({{64, 0}, {22, 2}, {6, 4}, {0, 6}}), 52);
+    addInstrument(module, "Open hat", metal, cut, decay({{64, 0}, {36, 4}, {14, 10}, {0, 16}}), 46);
+    addInstrument(module, "Crash", metal, cut,
+                  decay({{64, 0}, {44, 6}, {26, 25}, {12, 60}, {4, 100}, {0, 140}}), 84);
+    addInstrument(module, "Riser", metal, cut, decay({{0, 0}, {20, 100}, {64, 186}, {0, 190}}), 40);
+    addInstrument(module, "Bass", bass, cut, adsr(0, 10, 40, 4), 100);
+    addInstrument(module, "Pad", pad, noteOffAction, adsr(30, 30, 48, 45), 64);
+    addInstrument(module, "Lead", lead, cut, adsr(1, 14, 40, 8), 62);
+    addInstrument(module, "Arp", arp, cut, decay({{64, 0}, {28, 5}, {10, 14}, {0, 26}}), 42);
+    addInstrument(module, "Stab", stab, noteOffAction, decay({{64, 0}, {40, 6}, {18, 24}, {0, 50}}), 84);
+    addInstrument(module, "Tom", kick, cut, {}, 90);
 }

@@ -21,8 +21,8 @@ int noteNumber(std::string_view name);
 
 /// A chord: root note number in octave 0 and the semitone offsets of its tones from the root.
 struct Chord {
-  int root = 0;
-  std::vector<int> tones; ///< 0, third, fifth [, seventh]
+    int root = 0;
+    std::vector<int> tones; ///< 0, third, fifth [, seventh]
 };
 
 /// Parses a chord symbol; an unknown symbol gives an empty chord.
@@ -31,40 +31,40 @@ Chord parseChord(std::string_view symbol);
 /// Writes parts onto a module's grid.
 class Score {
 public:
-  Score(ItModule& module, int rows, int channels);
+    Score(ItModule& module, int rows, int channels);
 
-  /// The cell at \p row of \p channel.
-  ItCell& at(int row, int channel);
+    /// The cell at \p row of \p channel.
+    ItCell& at(int row, int channel);
 
-  /// A part from its step string over rows [from, to); "x" plays \p note.
-  void steps(int channel, int instrument, int from, int to, std::string_view tokens, int note = 60);
+    /// A part from its step string over rows [from, to); "x" plays \p note.
+    void steps(int channel, int instrument, int from, int to, std::string_view tokens, int note = 60);
 
-  /// A line played once from row \p from: one token per row, as many rows as tokens.
-  void line(int channel, int instrument, int from, std::string_view tokens);
+    /// A line played once from row \p from: one token per row, as many rows as tokens.
+    void line(int channel, int instrument, int from, std::string_view tokens);
 
-  /// Empties rows [from, to) of \p channel.
-  void clear(int channel, int from, int to);
+    /// Empties rows [from, to) of \p channel.
+    void clear(int channel, int from, int to);
 
-  /// A part whose digit tokens follow \p chords (each \p rowsPerChord long, from row \p from);
-  /// the chord's root is placed in \p octave.
-  void chordSteps(int channel, int instrument, int from, int to, std::string_view chords,
-                  int rowsPerChord, int octave, std::string_view tokens);
+    /// A part whose digit tokens follow \p chords (each \p rowsPerChord long, from row \p from);
+    /// the chord's root is placed in \p octave.
+    void chordSteps(int channel, int instrument, int from, int to, std::string_view chords, int rowsPerChord,
+                    int octave, std::string_view tokens);
 
-  /// Sustained chords across \p voices channels from \p firstChannel, voiced closely between
-  /// \p lowest and an octave above so that the voices move smoothly; one chord per change.
-  void chordPads(int firstChannel, int voices, int instrument, int from, int to,
-                 std::string_view chords, int rowsPerChord, int lowest, int volume);
+    /// Sustained chords across \p voices channels from \p firstChannel, voiced closely between
+    /// \p lowest and an octave above so that the voices move smoothly; one chord per change.
+    void chordPads(int firstChannel, int voices, int instrument, int from, int to, std::string_view chords,
+                   int rowsPerChord, int lowest, int volume);
 
-  /// Copies notes of \p source into \p target \p delay rows later at \p percent of their volume
-  /// (a tape echo), for notes in rows [from, to).
-  void echo(int source, int target, int delay, int percent, int from, int to);
+    /// Copies notes of \p source into \p target \p delay rows later at \p percent of their volume
+    /// (a tape echo), for notes in rows [from, to).
+    void echo(int source, int target, int delay, int percent, int from, int to);
 
-  /// Cuts every channel at \p row: a moment of silence.
-  void silence(int row);
+    /// Cuts every channel at \p row: a moment of silence.
+    void silence(int row);
 
 private:
-  void place(int row, int channel, int instrument, std::string_view token, int note,
-             const Chord* chord, int octave);
+    void place(int row, int channel, int instrument, std::string_view token, int note, const Chord* chord,
+               int octave);
 
-  ItModule& module_;
+    ItModule& module_;
 };

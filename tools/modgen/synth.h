@@ -21,8 +21,8 @@ ItSample synthMetalNoise(uint32_t length, uint32_t rate);
 
 /// One partial of a looped waveform: a harmonic number and its amplitude.
 struct Partial {
-  int cyclesPerLoop;
-  double amplitude;
+    int cyclesPerLoop;
+    double amplitude;
 };
 
 /// A seamless loop of \p length samples made of sine partials; c5Speed is chosen so that a
