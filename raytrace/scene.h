@@ -28,7 +28,8 @@ struct Scene {
     int32_t flash = 0;                      // map this frame through the flash cell table
     int32_t wobble = 0;                     // wave distortion amplitude of the view rays
 
-    // Adds the object unless present. Returns 1 if it was already there, else 0.
+    // Adds the object unless present. Returns 1 if it was already there (or, which the 32 slots
+    // never cause, the list is full), else 0.
     int activate(SceneObject* object);
     // Removes the first entry for the object by moving the last entry into its place. Returns 1.
     int deactivate(SceneObject* object);
