@@ -94,17 +94,17 @@ void addInstruments(ItModule& module)
     // Root at 10 sub-cycles of a 640-sample loop: the root cycle is 64 samples long.
     int stab = addSample(module, synthLoop(minorTriad(12), 640, 10), "stab minor", 64);
 
-    addInstrument(module, "Kick", kick, cut, {}, 128);
-    addInstrument(module, "Snare", snare, cut, {}, 108);
-    addInstrument(module, "Closed hat", metal, cut, decay({{64, 0}, {22, 2}, {6, 4}, {0, 6}}), 52);
-    addInstrument(module, "Open hat", metal, cut, decay({{64, 0}, {36, 4}, {14, 10}, {0, 16}}), 46);
+    addInstrument(module, "Kick", kick, cut, {}, 100);
+    addInstrument(module, "Snare", snare, cut, {}, 120);
+    addInstrument(module, "Closed hat", metal, cut, decay({{64, 0}, {22, 2}, {6, 4}, {0, 6}}), 76);
+    addInstrument(module, "Open hat", metal, cut, decay({{64, 0}, {36, 4}, {14, 10}, {0, 16}}), 64);
     addInstrument(module, "Crash", metal, cut,
-                  decay({{64, 0}, {44, 6}, {26, 25}, {12, 60}, {4, 100}, {0, 140}}), 84);
+                  decay({{64, 0}, {44, 6}, {26, 25}, {12, 60}, {4, 100}, {0, 140}}), 100);
     addInstrument(module, "Riser", metal, cut, decay({{0, 0}, {20, 100}, {64, 186}, {0, 190}}), 40);
     addInstrument(module, "Bass", bass, cut, adsr(0, 10, 40, 4), 100);
     addInstrument(module, "Pad", pad, noteOffAction, adsr(30, 30, 48, 45), 64);
-    addInstrument(module, "Lead", lead, cut, adsr(1, 14, 40, 8), 62);
-    addInstrument(module, "Arp", arp, cut, decay({{64, 0}, {28, 5}, {10, 14}, {0, 26}}), 42);
+    addInstrument(module, "Lead", lead, cut, adsr(1, 14, 40, 8), 80);
+    addInstrument(module, "Arp", arp, cut, decay({{64, 0}, {28, 5}, {10, 14}, {0, 26}}), 56);
     addInstrument(module, "Stab", stab, noteOffAction, decay({{64, 0}, {40, 6}, {18, 24}, {0, 50}}), 84);
-    addInstrument(module, "Tom", kick, cut, {}, 90);
+    addInstrument(module, "Tom", kick, cut, {}, 64);
 }

@@ -54,10 +54,11 @@ void accent(Score& s, int row, const char* stabRoot)
     s.steps(StabTrack, Stab, row, row + 1, std::string(stabRoot).append(":60").c_str());
 }
 
-// A chord stab on its own (the tube scene's colour accents).
+// A chord stab with a snare and an open hat (the tube scene's colour accents).
 void hit(Score& s, int row, const char* stabRoot)
 {
-    s.steps(StabTrack, Stab, row, row + 1, std::string(stabRoot).append(":52").c_str());
+    s.steps(StabTrack, Stab, row, row + 1, std::string(stabRoot).append(":58").c_str());
+    s.steps(SnareTrack, Snare, row, row + 1, "x:46", drumNote);
     s.steps(HatTrack, OpenHat, row, row + 1, "x:48", drumNote);
 }
 
@@ -72,7 +73,7 @@ void tubeDrums(Score& s, int from, int to)
 
 void tubeBass(Score& s, int from, int to, const char* chords)
 {
-    s.chordSteps(BassTrack, Bass, from, to, chords, bar, 1,
+    s.chordSteps(BassTrack, Bass, from, to, chords, bar, "e1",
                  "1:60 . 8:44 1:52 . 1:48 8:44 . 1:60 . 8:44 1:52 . 5:48 8:44 .");
 }
 
@@ -82,7 +83,7 @@ void tubeArp(Score& s, int from, int to, const char* chords, int volume)
     std::string w = ":" + std::to_string(volume * 3 / 4);
     std::string tokens =
         "1" + v + " 5" + w + " 8" + w + " 5" + w + " 10" + v + " 8" + w + " 12" + w + " 8" + w;
-    s.chordSteps(ArpTrack, Arp, from, to, chords, bar, 4, tokens);
+    s.chordSteps(ArpTrack, Arp, from, to, chords, bar, "e4", tokens);
 }
 
 // The theme: four bars over Am F C G, and its answer over Am F Dm E.
@@ -98,17 +99,17 @@ constexpr const char* themeB = "e5:44 . . . a5:46 . . g5:42 . . e5:40 . c5:40 . 
 void opening(Score& s)
 {
     // A low drone and a slowly opening pad; the arpeggio joins at the second chord.
-    s.chordPads(PadTrack, 3, Pad, 0, 96, "Am F C", 32, 57, 30);
-    s.chordPads(PadTrack, 3, Pad, 96, 128, "G E", 16, 57, 40);
+    s.chordPads(PadTrack, 3, Pad, 0, 96, "Am F C", 32, "a3", 30);
+    s.chordPads(PadTrack, 3, Pad, 96, 128, "G E", 16, "a3", 40);
     s.line(BassTrack, Bass, 0,
            "a1:34 . . . . . . . . . . . . . . . "
            ". . . . . . . . . . . . . . ^ . "
            "f1:36 . . . . . . . . . . . . . . . "
            ". . . . . . . . . . . . . . ^ .");
-    s.chordSteps(ArpTrack, Arp, 32, 64, "F", bar, 4,
+    s.chordSteps(ArpTrack, Arp, 32, 64, "F", bar, "e4",
                  "1:16 . 5:12 . 8:18 . 5:12 . 10:18 . 8:12 . 5:16 . 8:12 .");
-    s.chordSteps(ArpTrack, Arp, 64, 128, "C C G E", bar, 4, "1:20 5:14 8:18 5:14 10:22 8:14 12:18 8:14");
-    s.chordSteps(BassTrack, Bass, 64, 128, "C C G E", bar, 1,
+    s.chordSteps(ArpTrack, Arp, 64, 128, "C C G E", bar, "e4", "1:20 5:14 8:18 5:14 10:22 8:14 12:18 8:14");
+    s.chordSteps(BassTrack, Bass, 64, 128, "C C G E", bar, "e1",
                  "1:48 . . . 8:36 . . . 1:48 . . . 8:36 . 1:40 .");
     // The beat gathers: kicks on the half bar, then on every beat, a snare roll into the tubes.
     s.steps(KickTrack, Kick, 64, 96, "x:56 . . . . . . . x:50 . . . . . . .", drumNote);
@@ -133,9 +134,9 @@ void tubes(Score& s)
     tubeDrums(s, 128, 216);
     tubeDrums(s, 224, 256);
     tubeBass(s, 128, 216, chords);
-    s.chordSteps(BassTrack, Bass, 224, 256, "Dm E", bar, 1,
+    s.chordSteps(BassTrack, Bass, 224, 256, "Dm E", bar, "e1",
                  "1:60 . 8:44 1:52 . 1:48 8:44 . 1:60 . 8:44 1:52 . 5:48 8:44 .");
-    s.chordPads(PadTrack, 3, Pad, 128, 256, chords, bar, 57, 30);
+    s.chordPads(PadTrack, 3, Pad, 128, 256, chords, bar, "a3", 30);
     tubeArp(s, 128, 256, chords, 26);
     s.line(LeadTrack, Lead, 128, themeA);
     s.line(LeadTrack, Lead, 192, themeB);
@@ -159,9 +160,9 @@ void blobBars(Score& s, int from)
     s.steps(BassTrack, Bass, from, to,
             "d2:62 . d3:46 . . d2:56 . c3:46 . d3:50 . . a1:54 . c2:50 . "
             "bb1:62 . bb2:46 . . bb1:56 . a2:46 . bb2:50 . . f1:54 . a1:50 .");
-    s.chordSteps(ArpTrack, Arp, from, to, "Dm Bb", bar, 4,
+    s.chordSteps(ArpTrack, Arp, from, to, "Dm Bb", bar, "e4",
                  "1:24 . 3:18 . . 5:22 . 3:16 . 8:22 . . 5:18 . 3:16 .");
-    s.chordPads(PadTrack, 3, Pad, from, to, "Dm Bb", bar, 57, 22);
+    s.chordPads(PadTrack, 3, Pad, from, to, "Dm Bb", bar, "a3", 22);
     accent(s, from + bar + 3, stabD);
 }
 
@@ -172,9 +173,9 @@ void waterBars(Score& s, int from, const char* chords, const char* lead)
     s.steps(KickTrack, Kick, from, to, "x:50 . . . . . . . . . x:36 . . . . .", drumNote);
     s.steps(SnareTrack, Snare, from, to, ". . . . . . . . x:40 . . . . . . .", drumNote);
     s.steps(HatTrack, ClosedHat, from, to, ". . x:26 . . . x:20 . . . x:26 . . . x:20 .", drumNote);
-    s.chordSteps(BassTrack, Bass, from, to, chords, bar, 1, "1:50 . . . . . 8:36 . . . 1:44 . . . 5:36 .");
-    s.chordPads(PadTrack, 3, Pad, from, to, chords, bar, 57, 36);
-    s.chordSteps(ArpTrack, Arp, from, to, chords, bar, 4,
+    s.chordSteps(BassTrack, Bass, from, to, chords, bar, "e1", "1:50 . . . . . 8:36 . . . 1:44 . . . 5:36 .");
+    s.chordPads(PadTrack, 3, Pad, from, to, chords, bar, "a3", 36);
+    s.chordSteps(ArpTrack, Arp, from, to, chords, bar, "e4",
                  "1:22 5:16 7:20 8:16 10:22 8:16 7:18 5:16 12:22 10:16 8:20 7:16 8:20 7:16 5:18 3:16");
     if (lead) s.line(LeadTrack, Lead, from, lead);
 }
@@ -191,7 +192,7 @@ void clusterAndWater(Score& s)
     blobBars(s, 384);
     waterBars(s, 416, dreamy,
               "a5:40+H24 . . . . . . . g5:38 . . . e5:38 . . . "
-              "g5:44+H34 . . . . . . . . . . . . . . .");
+              "g5:44+H34 . . . . . . . . . . . . . . ^");
     blobBars(s, 448);
     // Everything sinks, down to the dominant of the ring stack's A minor.
     waterBars(s, 480, "Fmaj7 E",
@@ -224,9 +225,9 @@ void ringBars(Score& s, int from, int to, const char* chords)
             drumNote);
     s.steps(SnareTrack, Snare, from, to, ". . . . . . . . x:64 . . . . . . .", drumNote);
     s.steps(HatTrack, ClosedHat, from, to, "x:34 . x:24 . x:32 . x:24 .", drumNote);
-    s.chordSteps(BassTrack, Bass, from, to, chords, bar, 1, "1:62 . . . . . . . . . 8:46 . 1:54 . . .");
-    s.chordPads(PadTrack, 3, Pad, from, to, chords, bar, 57, 40);
-    s.chordSteps(ArpTrack, Arp, from, to, chords, bar, 3,
+    s.chordSteps(BassTrack, Bass, from, to, chords, bar, "e1", "1:62 . . . . . . . . . 8:46 . 1:54 . . .");
+    s.chordPads(PadTrack, 3, Pad, from, to, chords, bar, "a3", 40);
+    s.chordSteps(ArpTrack, Arp, from, to, chords, bar, "e3",
                  "8:20 . 5:16 . 3:18 . 1:16 . 8:20 . 5:16 . 3:18 . 1:16 .");
 }
 
@@ -261,7 +262,7 @@ void tubesAgain(Score& s)
     const char* chords = "Am F C G Am F Dm";
     tubeDrums(s, 640, 752);
     tubeBass(s, 640, 752, chords);
-    s.chordPads(PadTrack, 3, Pad, 640, 752, chords, bar, 57, 30);
+    s.chordPads(PadTrack, 3, Pad, 640, 752, chords, bar, "a3", 30);
     tubeArp(s, 640, 752, chords, 24);
     s.line(LeadTrack, Lead, 640, themeA);
     s.line(LeadTrack, Lead, 704,
@@ -283,11 +284,11 @@ void finale(Score& s)
 {
     const int start = 753;
     const char* chords = "Am F C G Am";
-    s.chordPads(PadTrack, 3, Pad, start, start + 5 * bar, chords, bar, 57, 38);
-    s.chordSteps(BassTrack, Bass, start, start + 4 * bar, chords, bar, 1,
+    s.chordPads(PadTrack, 3, Pad, start, start + 5 * bar, chords, bar, "a3", 38);
+    s.chordSteps(BassTrack, Bass, start, start + 4 * bar, chords, bar, "e1",
                  "1:50 . . . . . . . . . . . 8:34 . . .");
     s.line(BassTrack, Bass, start + 4 * bar, "a1:50 . . . . . . . . . . ^");
-    s.chordSteps(ArpTrack, Arp, start, start + 5 * bar, chords, bar, 4,
+    s.chordSteps(ArpTrack, Arp, start, start + 5 * bar, chords, bar, "e4",
                  "1:22 . 5:16 . 8:20 . 10:16 . 12:20 . 10:16 . 8:18 . 5:14 .");
     s.steps(KickTrack, Kick, start + bar, start + 4 * bar, "x:40 . . . . . . . . . . . . . . .", drumNote);
     s.steps(HatTrack, ClosedHat, start + bar, start + 4 * bar, ". . x:18 . . . x:14 .", drumNote);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 namespace {
 
@@ -216,19 +215,17 @@ std::vector<uint8_t> writeItModule(const ItModule& module)
     // Cut the grid into patterns; identical ones are stored once.
     std::vector<std::vector<uint8_t>> patterns;
     std::vector<uint16_t> patternRows;
-    std::map<std::pair<std::vector<uint8_t>, size_t>, uint8_t> known;
     std::vector<uint8_t> orders;
     for (size_t first = 0; first < module.grid.size(); first += itRowsPerPattern) {
         size_t rows = std::min<size_t>(itRowsPerPattern, module.grid.size() - first);
         std::vector<uint8_t> packed = packRows(module, first, rows);
-        auto key = std::make_pair(packed, rows);
-        auto found = known.find(key);
-        if (found == known.end()) {
-            found = known.emplace(key, static_cast<uint8_t>(patterns.size())).first;
+        size_t index = 0;
+        while (index < patterns.size() && !(patternRows[index] == rows && patterns[index] == packed)) ++index;
+        if (index == patterns.size()) {
             patterns.push_back(std::move(packed));
             patternRows.push_back(static_cast<uint16_t>(rows));
         }
-        orders.push_back(found->second);
+        orders.push_back(static_cast<uint8_t>(index));
     }
     orders.push_back(orderEnd);
 

@@ -150,7 +150,7 @@ ItCell& Score::at(int row, int channel)
 }
 
 void Score::place(int row, int channel, int instrument, std::string_view token, int note, const Chord* chord,
-                  int octave)
+                  int lowest)
 {
     size_t end = token.find_first_of(":+");
     std::string_view head = token.substr(0, end);
@@ -163,7 +163,9 @@ void Score::place(int row, int channel, int instrument, std::string_view token, 
         cell.note = static_cast<uint8_t>(note);
     else if (!head.empty() && head[0] >= '0' && head[0] <= '9' && chord) {
         int degree = std::atoi(std::string(head).c_str());
-        cell.note = static_cast<uint8_t>((octave + 1) * 12 + chord->root + chordTone(*chord, degree));
+        int root = chord->root;
+        while (root < lowest) root += 12;
+        cell.note = static_cast<uint8_t>(root + chordTone(*chord, degree));
     } else if (int number = noteNumber(head); number >= 0) {
         cell.note = static_cast<uint8_t>(number);
     }
@@ -208,7 +210,7 @@ void Score::clear(int channel, int from, int to)
 }
 
 void Score::chordSteps(int channel, int instrument, int from, int to, std::string_view chords,
-                       int rowsPerChord, int octave, std::string_view tokens)
+                       int rowsPerChord, const char* lowest, std::string_view tokens)
 {
     std::vector<std::string_view> words = splitWords(tokens);
     std::vector<std::string_view> symbols = splitWords(chords);
@@ -218,13 +220,14 @@ void Score::chordSteps(int channel, int instrument, int from, int to, std::strin
         if (word == ".") continue;
         Chord chord = parseChord(symbols[((row - from) / rowsPerChord) % symbols.size()]);
         if (chord.tones.empty()) continue;
-        place(row, channel, instrument, word, 0, &chord, octave);
+        place(row, channel, instrument, word, 0, &chord, noteNumber(lowest));
     }
 }
 
 void Score::chordPads(int firstChannel, int voices, int instrument, int from, int to, std::string_view chords,
-                      int rowsPerChord, int lowest, int volume)
+                      int rowsPerChord, const char* lowestNote, int volume)
 {
+    const int lowest = noteNumber(lowestNote);
     std::vector<std::string_view> symbols = splitWords(chords);
     if (symbols.empty()) return;
     for (int row = from, index = 0; row < to; row += rowsPerChord, ++index) {

@@ -5,7 +5,7 @@
 //   x        the part's own note (a drum's pitch)
 //   a4 c#5   a note in scientific pitch (a4 = 440 Hz; c4 = middle C = tracker note C-5)
 //   1 3 5 7  a tone of the chord sounding at that row (1 root, 3 third, 5 fifth, 7 seventh or
-//   8 10 12  octave), the same an octave higher; the part's octave places the root
+//   8 10 12  octave), the same an octave higher; the root is the part's lowest such note
 //   ^  !     note off, note cut
 // and any token may carry a volume ":40" (0..64) and an effect "+H34" (letter, two hex digits).
 // Chords are written "Am F C G", "Dm7", "Fmaj7", "Esus4", "E", "Bb"; a progression repeats.
@@ -46,14 +46,14 @@ public:
     void clear(int channel, int from, int to);
 
     /// A part whose digit tokens follow \p chords (each \p rowsPerChord long, from row \p from);
-    /// the chord's root is placed in \p octave.
+    /// the chord's root is the lowest note of its name at or above \p lowest ("e1").
     void chordSteps(int channel, int instrument, int from, int to, std::string_view chords, int rowsPerChord,
-                    int octave, std::string_view tokens);
+                    const char* lowest, std::string_view tokens);
 
     /// Sustained chords across \p voices channels from \p firstChannel, voiced closely between
     /// \p lowest and an octave above so that the voices move smoothly; one chord per change.
     void chordPads(int firstChannel, int voices, int instrument, int from, int to, std::string_view chords,
-                   int rowsPerChord, int lowest, int volume);
+                   int rowsPerChord, const char* lowest, int volume);
 
     /// Copies notes of \p source into \p target \p delay rows later at \p percent of their volume
     /// (a tape echo), for notes in rows [from, to).
@@ -64,7 +64,7 @@ public:
 
 private:
     void place(int row, int channel, int instrument, std::string_view token, int note, const Chord* chord,
-               int octave);
+               int lowest);
 
     ItModule& module_;
 };
