@@ -145,7 +145,9 @@ bool keyReport(InputParser& parser, InputState& state, const CsiFields& f)
     const int event = f.value[1][1] < 0 ? 1 : f.value[1][1];
     const bool shift = (modifiers & 1) != 0;
     const bool ctrl = (modifiers & 4) != 0;
-    int character = code;
+    // Keys without a character (Shift, F1, keypad...) sit in the private-use area.
+    const bool hasCharacter = code <= 0xFFFF && !(code >= 0xE000 && code <= 0xF8FF);
+    int character = hasCharacter ? code : 0;
     if (code >= 'a' && code <= 'z') {
         if (shift != ((modifiers & 64) != 0)) character = code - 32;
         if (ctrl) character = code & 0x1F;

@@ -80,13 +80,37 @@ void enterScreenModes()
     }
 }
 
-// Async-signal-safe: only write and tcsetattr.
-void handBack()
+long long monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Reads and drops input until the terminal has been quiet for a moment: reports already on their
+// way (mouse motion, the release of the Escape key that ended the demo) would otherwise be echoed
+// onto the user's screen once the terminal is back in its own mode.
+void dropReportsInFlight()
+{
+    constexpr int kQuietMs = 60;
+    constexpr long long kLongestMs = 400;
+    const long long end = monotonicMs() + kLongestMs;
+    char bytes[256];
+    while (monotonicMs() < end) {
+        pollfd p{kInputFd, POLLIN, 0};
+        if (poll(&p, 1, kQuietMs) <= 0) return;
+        if (read(kInputFd, bytes, sizeof bytes) <= 0) return;
+    }
+}
+
+// Async-signal-safe: only write, poll, read and tcsetattr. Signals do not wait for the terminal.
+void handBack(bool waitForQuiet = false)
 {
     if (!terminalTaken) return;
     terminalTaken = 0;
     writeAll(kOutputFd, restoreBytes, restoreLength);
-    // Discards unread input too, so stray mouse reports do not reach the shell.
+    if (waitForQuiet && inputReports) dropReportsInFlight();
+    // Discards unread input too, so stray reports do not reach the shell.
     if (rawInput) tcsetattr(kInputFd, TCSAFLUSH, &originalSettings);
 }
 
@@ -132,13 +156,6 @@ bool readTerminalSize(unsigned short& rows, unsigned short& columns)
     rows = size.ws_row;
     columns = size.ws_col;
     return true;
-}
-
-long long monotonicMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // Asks for the kitty keyboard protocol: a terminal that has it answers CSI ? flags u before its
@@ -326,7 +343,7 @@ void releaseConsole()
 {
     if (!terminalTaken) return;
     std::fflush(stdout);
-    handBack();
+    handBack(true);
 }
 
 bool consoleHasKeyReleases() { return keyReleases; }

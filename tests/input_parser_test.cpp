@@ -254,7 +254,7 @@ TEST_F(InputParserTest, KeyTraceLines)
     ASSERT_EQ(pipe(fds), 0);
     parser.traceFd = fds[1];
     feedAndPoll("s\x03", 0);
-    feedAndPoll("\x1b[99;5u\x1b[115;1:3u", 10);
+    feedAndPoll("\x1b[99;5u\x1b[115;1:3u\x1b[57441;2u", 10);
     close(fds[1]);
     char buffer[512] = {};
     const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
@@ -264,7 +264,8 @@ TEST_F(InputParserTest, KeyTraceLines)
                  "[b1 c0 115=115 r1 v83 v0]\n"
                  "[b1 c8 3=3 r1 v67 v0]\n"
                  "[b1 c8 3=3 r1 v67 v0]\n"
-                 "[b0 c0 115=115 r1 v83 v0]\n");
+                 "[b0 c0 115=115 r1 v83 v0]\n"
+                 "[b1 c16 0=0 r1 v0 v0]\n");  // Left Shift has no character
 }
 
 }  // namespace
