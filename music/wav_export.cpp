@@ -92,6 +92,8 @@ bool writeSoundtrackWav(const char* path)
     if (!path || !*path) return false;
     openmpt_module* song = loadSoundtrack();
     if (!song) return false;
+    // No dither: the same song always gives the same file.
+    openmpt_module_ctl_set_integer(song, "dither", 0);
     std::string temporary;
     int fd = createTemporaryBeside(path, temporary);
     if (fd < 0) {
