@@ -77,9 +77,9 @@ std::vector<Partial> minorTriad(int harmonics)
 
 void addInstruments(ItModule& module)
 {
-    int kick = addSample(module, synthKick(0.30, 160.0, 46.0), "kick", 64);
+    int kick = addSample(module, synthKick(0.28, 160.0, 46.0), "kick", 64);
     int snare = addSample(module, synthSnare(0.22), "snare", 64);
-    int metal = addSample(module, synthMetalNoise(8192, 44100), "metal", 64);
+    int metal = addSample(module, synthMetalNoise(12000, 44100), "metal", 64);
 
     // Looped waveforms; a sample with r root cycles per loop sounds at C-5 at its own rate.
     ItSample bassWave = synthLoop(sawPartials(1, 24, 0.86), 256, 1);

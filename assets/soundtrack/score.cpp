@@ -7,7 +7,7 @@
 //                 on the second bar's fourth row (275 339 403 467), and a dreamy half-time
 //                 Fmaj7 / Em7 (319 a pickup, 432 a held chord while the drums rest)
 //   rows 512-639  ring stack: half-time, falling lines (531); the blob collapses (595); turning
-//   rows 640-752  tube scene again: the theme an octave up, hits on the colour accents
+//   rows 640-752  tube scene again: the theme with a higher ending, hits on the colour accents
 //                 (rows 8 and 15 of every bar), crashes on 656 and 688, silence on 752
 //   rows 753-839  finale: the theme slowed down over the last chords, fading out
 //
@@ -140,6 +140,8 @@ void tubes(Score& s)
     tubeArp(s, 128, 256, chords, 26);
     s.line(LeadTrack, Lead, 128, themeA);
     s.line(LeadTrack, Lead, 192, themeB);
+    // A fill at the end of the first phrase.
+    s.line(SnareTrack, Snare, 188, "x:44 x:50 x:56 x:62");
     // The break: the band stops under a rising snare roll for half a bar.
     s.steps(BassTrack, Bass, 216, 217, "^");
     s.steps(SnareTrack, Snare, 216, 224, "x:30 x:34 x:38 x:42 x:48 x:54 x:58 x:64", drumNote);
@@ -275,6 +277,7 @@ void tubesAgain(Score& s)
         hit(s, 640 + b * bar + 8, stabs[b]);
         hit(s, 640 + b * bar + 15, stabs[b]);
     }
+    s.line(SnareTrack, Snare, 700, "x:44 x:52 x:58");
     accent(s, 656, stabA);
     accent(s, 688, stabE);
     s.silence(752);

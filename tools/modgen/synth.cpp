@@ -50,7 +50,7 @@ struct HighPass {
 
 ItSample synthKick(double seconds, double startHz, double endHz)
 {
-    const uint32_t rate = 22050;
+    const uint32_t rate = 16000; // a kick has little above 5 kHz
     size_t length = static_cast<size_t>(seconds * rate);
     std::vector<double> signal(length);
     Noise noise(0x6B1C4u);
