@@ -55,7 +55,7 @@ void writeAll(int fd, const char* bytes, size_t length)
 
 void writeText(const char* text) { writeAll(kOutputFd, text, std::strlen(text)); }
 
-// Raw mode: no echo, no line input, no signals from keys, no output processing of our bytes.
+// Raw mode: no echo, no line input, no signals from keys, no flow control; reads never wait.
 void enterRawMode()
 {
     termios raw = originalSettings;
@@ -135,6 +135,8 @@ void appendRestore(const char* text)
 void buildRestoreBytes(int32_t width, int32_t height)
 {
     restoreLength = 0;
+    // A frame cut off by a signal must not leave the terminal holding back its output.
+    if (screenSetUp) appendRestore("\x1b[?2026l");
     if (inputReports) {
         if (keyReleases) appendRestore("\x1b[<u");
         appendRestore("\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l");

@@ -222,7 +222,7 @@ void expectHandedBack(DemoRun& run)
     EXPECT_FALSE(run.screen.altScreen);
     EXPECT_TRUE(run.screen.cursorVisible);
     EXPECT_TRUE(run.screen.autowrap);
-    for (int mode : {1000, 1002, 1003, 1006}) EXPECT_EQ(run.screen.privateModes.count(mode), 0u) << mode;
+    for (int mode : {1000, 1002, 1003, 1006, 2026}) EXPECT_EQ(run.screen.privateModes.count(mode), 0u) << mode;
     EXPECT_TRUE(run.screen.kittyFlags.empty());
 }
 
