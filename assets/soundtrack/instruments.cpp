@@ -33,12 +33,12 @@ void addInstrument(ItModule& module, const char* name, int sample, uint8_t newNo
 ItEnvelope adsr(uint16_t attack, uint16_t decay, int8_t sustain, uint16_t release)
 {
     ItEnvelope envelope;
-    envelope.nodes = {{0, 0},
-                      {64, attack},
-                      {sustain, static_cast<uint16_t>(attack + decay)},
-                      {0, static_cast<uint16_t>(attack + decay + release)}};
-    if (attack == 0) envelope.nodes[0].value = 64;
-    envelope.sustainBegin = envelope.sustainEnd = 2;
+    // Without an attack the envelope starts at full volume.
+    if (attack > 0) envelope.nodes.push_back({0, 0});
+    envelope.nodes.push_back({64, attack});
+    envelope.nodes.push_back({sustain, static_cast<uint16_t>(attack + decay)});
+    envelope.nodes.push_back({0, static_cast<uint16_t>(attack + decay + release)});
+    envelope.sustainBegin = envelope.sustainEnd = static_cast<int>(envelope.nodes.size()) - 2;
     return envelope;
 }
 

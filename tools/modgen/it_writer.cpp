@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -208,10 +210,51 @@ std::vector<uint8_t> packRows(const ItModule& module, size_t firstRow, size_t ro
     return out.take();
 }
 
+// Refuses what the format cannot hold instead of writing a file that players misread.
+void checkLimits(const ItModule& module)
+{
+    auto refuse = [](const std::string& what) { throw std::invalid_argument("module: " + what); };
+    if (module.channelCount < 1 || module.channelCount > 64) refuse("1 to 64 channels");
+    if (module.channelPan.size() != module.channelCount || module.channelVolume.size() != module.channelCount)
+        refuse("a pan and a volume per channel");
+    if (module.speed == 0 || module.tempo < 32) refuse("speed 1 or more, tempo 32 or more");
+    if (module.samples.size() > 99 || module.instruments.size() > 99)
+        refuse("at most 99 samples and instruments");
+    for (const ItSample& sample : module.samples) {
+        if (sample.loop && (sample.loopBegin >= sample.loopEnd || sample.loopEnd > sample.data.size()))
+            refuse("sample " + sample.name + ": loop outside the sample");
+    }
+    for (const ItInstrument& instrument : module.instruments) {
+        if (instrument.sample < 1 || instrument.sample > module.samples.size())
+            refuse("instrument " + instrument.name + ": no such sample");
+        const ItEnvelope& envelope = instrument.volumeEnvelope;
+        if (envelope.nodes.size() > 25) refuse("instrument " + instrument.name + ": more than 25 nodes");
+        for (size_t i = 1; i < envelope.nodes.size(); ++i) {
+            if (envelope.nodes[i].tick <= envelope.nodes[i - 1].tick)
+                refuse("instrument " + instrument.name + ": envelope ticks must rise");
+        }
+        int last = static_cast<int>(envelope.nodes.size()) - 1;
+        if (envelope.sustainBegin > envelope.sustainEnd || envelope.sustainEnd > last)
+            refuse("instrument " + instrument.name + ": sustain loop outside the envelope");
+    }
+    for (size_t row = 0; row < module.grid.size(); ++row) {
+        if (module.grid[row].size() != module.channelCount)
+            refuse("row " + std::to_string(row) + ": channels");
+        for (const ItCell& cell : module.grid[row]) {
+            bool note = cell.note < 120 || cell.note == noteNone || cell.note == noteOff ||
+                        cell.note == noteCut || cell.note == noteFade;
+            if (!note || cell.instrument > module.instruments.size() ||
+                (cell.volume > 64 && cell.volume != volumeNone) || cell.command > 26)
+                refuse("row " + std::to_string(row) + ": a cell the format cannot hold");
+        }
+    }
+}
+
 } // namespace
 
 std::vector<uint8_t> writeItModule(const ItModule& module)
 {
+    checkLimits(module);
     // Cut the grid into patterns; identical ones are stored once.
     std::vector<std::vector<uint8_t>> patterns;
     std::vector<uint16_t> patternRows;
@@ -226,6 +269,12 @@ std::vector<uint8_t> writeItModule(const ItModule& module)
             patternRows.push_back(static_cast<uint16_t>(rows));
         }
         orders.push_back(static_cast<uint8_t>(index));
+    }
+    // Order values 200 and up are markers, and the list itself ends with one.
+    if (patterns.size() > 200 || orders.size() > 255)
+        throw std::invalid_argument("module: too many patterns");
+    for (const std::vector<uint8_t>& packed : patterns) {
+        if (packed.size() > 0xFFFF) throw std::invalid_argument("module: a pattern too large");
     }
     orders.push_back(orderEnd);
 

@@ -13,5 +13,7 @@ inline constexpr int itRowsPerPattern = 16;
 /// instruments, sample headers, packed patterns (identical ones stored once), raw sample data.
 /**
   \return The file's bytes; the same module always gives the same bytes.
+  \throws std::invalid_argument when the module does not fit the format (channels, counts, loops,
+          envelopes, cells, more than 200 distinct patterns).
 */
 std::vector<uint8_t> writeItModule(const ItModule& module);

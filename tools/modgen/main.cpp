@@ -6,6 +6,7 @@
 #include "tools/modgen/it_writer.h"
 
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -45,10 +46,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vantrel-modgen MODULE.it SOURCE.cpp\n");
         return 2;
     }
-    std::vector<uint8_t> module = writeItModule(composeSoundtrack());
+    std::vector<uint8_t> module;
+    try {
+        module = writeItModule(composeSoundtrack());
+    } catch (const std::exception& problem) {
+        std::fprintf(stderr, "vantrel-modgen: %s\n", problem.what());
+        return 1;
+    }
     std::vector<char> source = embeddingSource(module);
     if (!writeFile(argv[1], module.data(), module.size()) ||
         !writeFile(argv[2], source.data(), source.size())) {
+        // Half an output must not pass for a finished one in the next build.
+        std::remove(argv[1]);
+        std::remove(argv[2]);
         std::fprintf(stderr, "vantrel-modgen: cannot write %s or %s\n", argv[1], argv[2]);
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -95,6 +96,7 @@ int noteNumber(std::string_view name)
         ++at;
     }
     if (at >= name.size() || name[at] < '0' || name[at] > '9') return -1;
+    if (at + 1 != name.size()) return -1;
     int octave = name[at] - '0';
     // Scientific octave 4 (middle C) is the tracker's octave 5.
     return (octave + 1) * 12 + semitone;
@@ -131,7 +133,7 @@ Chord parseChord(std::string_view symbol)
         chord.tones = {0, 4, 7, 14};
     else if (kind == "madd9")
         chord.tones = {0, 3, 7, 14};
-    else
+    else if (kind.empty())
         chord.tones = {0, 4, 7};
     return chord;
 }
@@ -152,37 +154,50 @@ ItCell& Score::at(int row, int channel)
 void Score::place(int row, int channel, int instrument, std::string_view token, int note, const Chord* chord,
                   int lowest)
 {
+    auto unreadable = [&] {
+        throw std::invalid_argument("row " + std::to_string(row) + ", channel " + std::to_string(channel) +
+                                    ": cannot read \"" + std::string(token) + "\"");
+    };
     size_t end = token.find_first_of(":+");
     std::string_view head = token.substr(0, end);
     ItCell& cell = at(row, channel);
-    if (head == "^")
+    if (head == "^") {
         cell.note = noteOff;
-    else if (head == "!")
+    } else if (head == "!") {
         cell.note = noteCut;
-    else if (head == "x")
+    } else if (head == "x") {
         cell.note = static_cast<uint8_t>(note);
-    else if (!head.empty() && head[0] >= '0' && head[0] <= '9' && chord) {
+    } else if (!head.empty() && head[0] >= '0' && head[0] <= '9') {
         int degree = std::atoi(std::string(head).c_str());
+        bool known = degree == 1 || degree == 3 || degree == 5 || degree == 7 || degree == 8 ||
+                     degree == 10 || degree == 12 || degree == 14;
+        if (!chord || !known || std::to_string(degree) != head) unreadable();
         int root = chord->root;
         while (root < lowest) root += 12;
         cell.note = static_cast<uint8_t>(root + chordTone(*chord, degree));
-    } else if (int number = noteNumber(head); number >= 0) {
+    } else if (int number = noteNumber(head); number >= 0 && number < 120) {
         cell.note = static_cast<uint8_t>(number);
+    } else if (!head.empty()) {
+        unreadable();
     }
     if (cell.note != noteNone && cell.note < 120) cell.instrument = static_cast<uint8_t>(instrument);
     for (size_t at = end; at < token.size();) {
+        size_t next = token.find_first_of(":+", at + 1);
+        std::string_view field = token.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
         if (token[at] == ':') {
-            size_t next = token.find_first_of(":+", at + 1);
-            cell.volume = static_cast<uint8_t>(
-                std::clamp(std::atoi(std::string(token.substr(at + 1, next - at - 1)).c_str()), 0, 64));
-            at = next;
-        } else if (token[at] == '+' && at + 3 < token.size()) {
-            cell.command = static_cast<uint8_t>(token[at + 1] - 'A' + 1);
-            cell.parameter = static_cast<uint8_t>(hexDigit(token[at + 2]) * 16 + hexDigit(token[at + 3]));
-            at = token.find_first_of(":+", at + 4);
+            if (field.empty() || field.size() > 2 || field.find_first_not_of("0123456789") != field.npos)
+                unreadable();
+            int volume = std::atoi(std::string(field).c_str());
+            if (volume > 64) unreadable();
+            cell.volume = static_cast<uint8_t>(volume);
         } else {
-            break;
+            if (field.size() != 3 || field[0] < 'A' || field[0] > 'Z' ||
+                field.find_first_not_of("0123456789ABCDEFabcdef", 1) != field.npos)
+                unreadable();
+            cell.command = static_cast<uint8_t>(field[0] - 'A' + 1);
+            cell.parameter = static_cast<uint8_t>(hexDigit(field[1]) * 16 + hexDigit(field[2]));
         }
+        at = next;
     }
 }
 
@@ -214,13 +229,15 @@ void Score::chordSteps(int channel, int instrument, int from, int to, std::strin
 {
     std::vector<std::string_view> words = splitWords(tokens);
     std::vector<std::string_view> symbols = splitWords(chords);
+    const int lowestNote = noteNumber(lowest);
+    if (lowestNote < 0) throw std::invalid_argument("unknown lowest note " + std::string(lowest));
     if (words.empty() || symbols.empty()) return;
     for (int row = from; row < to; ++row) {
         std::string_view word = words[(row - from) % words.size()];
         if (word == ".") continue;
         Chord chord = parseChord(symbols[((row - from) / rowsPerChord) % symbols.size()]);
-        if (chord.tones.empty()) continue;
-        place(row, channel, instrument, word, 0, &chord, noteNumber(lowest));
+        if (chord.tones.empty()) throw std::invalid_argument("unknown chord at row " + std::to_string(row));
+        place(row, channel, instrument, word, 0, &chord, lowestNote);
     }
 }
 
@@ -228,11 +245,12 @@ void Score::chordPads(int firstChannel, int voices, int instrument, int from, in
                       int rowsPerChord, const char* lowestNote, int volume)
 {
     const int lowest = noteNumber(lowestNote);
+    if (lowest < 0) throw std::invalid_argument("unknown lowest note " + std::string(lowestNote));
     std::vector<std::string_view> symbols = splitWords(chords);
     if (symbols.empty()) return;
     for (int row = from, index = 0; row < to; row += rowsPerChord, ++index) {
         Chord chord = parseChord(symbols[index % symbols.size()]);
-        if (chord.tones.empty()) continue;
+        if (chord.tones.empty()) throw std::invalid_argument("unknown chord at row " + std::to_string(row));
         // Close voicing: each tone in the octave from the lowest note up; seventh chords drop the
         // fifth when there are only three voices.
         std::vector<int> tones = chord.tones;

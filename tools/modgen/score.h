@@ -9,6 +9,8 @@
 //   ^  !     note off, note cut
 // and any token may carry a volume ":40" (0..64) and an effect "+H34" (letter, two hex digits).
 // Chords are written "Am F C G", "Dm7", "Fmaj7", "Esus4", "E", "Bb"; a progression repeats.
+// A token, chord or note the notation does not know throws std::invalid_argument naming its row,
+// so a slip in the score stops the build instead of going silent.
 #pragma once
 
 #include "tools/modgen/it_module.h"
