@@ -234,6 +234,8 @@ struct RunCase {
     Ending ending;
 };
 
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
 class DemoTerminal : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(DemoTerminal, DrawsThenHandsTheTerminalBack)
