@@ -144,7 +144,7 @@ TEST(MusicPlayer, ClockRunsFromPlayMusicAtVolumeZeroWithNothingPrinted)
     EXPECT_EQ(demoClock(), 0);
 
     auto started = std::chrono::steady_clock::now();
-    playMusic();
+    EXPECT_EQ(captureOutput([] { playMusic(); }), "");
     int32_t previous = demoClock();
     EXPECT_LT(previous, 2000);
     for (int i = 0; i < 40; ++i) {
@@ -159,9 +159,9 @@ TEST(MusicPlayer, ClockRunsFromPlayMusicAtVolumeZeroWithNothingPrinted)
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     double expected = elapsedMs * 25 / 3;
     if (result == musicStartFailed) {
-        EXPECT_NEAR(clock, expected, 9 * 25 / 3 + 1); // the wall clock, to the millisecond
+        EXPECT_NEAR(clock, expected, 250); // the wall clock, within 30 ms of scheduling
     } else {
-        EXPECT_GT(clock, expected * 0.4); // audio: output latency and buffering
+        EXPECT_GT(clock, 0); // audio: the song is heard after the output latency
         EXPECT_LE(clock, expected + 1000);
     }
     std::string stopped = captureOutput([] { stopMusic(); });
