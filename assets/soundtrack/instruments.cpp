@@ -62,13 +62,14 @@ std::vector<Partial> detunedSaws(int rootCycles, int harmonics, double brightnes
     return partials;
 }
 
-// A minor triad in just intonation (10 : 12 : 15) over a loop: one sample plays a chord.
+// A minor triad over a loop, so that one sample plays a chord: 16 : 19 : 24 cycles per loop puts
+// the third 2.5 cents and the fifth 2 cents from equal temperament, in tune with the pads.
 std::vector<Partial> minorTriad(int harmonics)
 {
     std::vector<Partial> partials;
-    for (int ratio : {10, 12, 15}) {
+    for (int cycles : {16, 19, 24}) {
         for (int n = 1; n <= harmonics; ++n)
-            partials.push_back({ratio * n, 1.0 / n * (ratio == 10 ? 1.0 : 0.8)});
+            partials.push_back({cycles * n, 1.0 / n * (cycles == 16 ? 1.0 : 0.8)});
     }
     return partials;
 }
@@ -91,8 +92,8 @@ void addInstruments(ItModule& module)
     for (Partial p : squarePartials(2, 7, 0.7)) leadPartials.push_back({p.cyclesPerLoop, p.amplitude * 0.35});
     int lead = addSample(module, synthLoop(leadPartials, 128, 1), "lead", 64);
     int arp = addSample(module, synthLoop(squarePartials(1, 13, 0.82), 128, 1), "arp square", 64);
-    // Root at 10 sub-cycles of a 640-sample loop: the root cycle is 64 samples long.
-    int stab = addSample(module, synthLoop(minorTriad(12), 640, 10), "stab minor", 64);
+    // The root's 16 cycles in a 1024-sample loop: its cycle is 64 samples long.
+    int stab = addSample(module, synthLoop(minorTriad(12), 1024, 16), "stab minor", 64);
 
     addInstrument(module, "Kick", kick, cut, {}, 100);
     addInstrument(module, "Snare", snare, cut, {}, 120);
