@@ -61,6 +61,33 @@ struct Output {
     }
 };
 
+int digits(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
+
+// Moves the cursor over a short run of unchanged cells by writing them again, where that is
+// shorter than a cursor jump and needs no colour change. Returns false when a jump is better.
+bool rewriteGap(Output& o, const uint32_t* cells, int row, int cursorRow, int cursorColumn, int column,
+                int foreground, int background)
+{
+    if (row != cursorRow || cursorColumn < 0 || column - cursorColumn > 4) return false;
+    const int jumpBytes = 4 + digits(row + 1) + digits(column + 1);
+    int gapBytes = 0;
+    for (int c = cursorColumn; c < column; ++c) {
+        const uint32_t cell = cells[row * kFrameColumns + c];
+        if (static_cast<int>((cell >> 16) & 15) != foreground || static_cast<int>((cell >> 20) & 15) != background)
+            return false;
+        uint8_t length = 0;
+        cp437Utf8(static_cast<uint8_t>(cell), length);
+        gapBytes += length;
+    }
+    if (gapBytes >= jumpBytes) return false;
+    for (int c = cursorColumn; c < column; ++c) {
+        uint8_t length = 0;
+        const char* glyph = cp437Utf8(static_cast<uint8_t>(cells[row * kFrameColumns + c]), length);
+        o.bytes(glyph, length);
+    }
+    return true;
+}
+
 }  // namespace
 
 uint32_t consoleRgb(uint32_t colour) { return kPalette[colour & 15]; }
@@ -92,7 +119,10 @@ size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
             const uint32_t cell = cells[index];
             if (encoder.shownValid && encoder.shown[index] == cell) continue;
             encoder.shown[index] = cell;
-            if (row != cursorRow || column != cursorColumn) o.moveTo(row, column);
+            if (row != cursorRow || column != cursorColumn) {
+                if (!rewriteGap(o, cells, row, cursorRow, cursorColumn, column, foreground, background))
+                    o.moveTo(row, column);
+            }
             const int fg = static_cast<int>((cell >> 16) & 15);
             const int bg = static_cast<int>((cell >> 20) & 15);
             if (fg != foreground || bg != background) {
