@@ -59,6 +59,25 @@ struct ColourCase {
     int64_t sgrFg, sgrBg, rgbFg, rgbBg;
 };
 
+TEST(FrameEncoder, ShortRunsOfUnchangedCellsAreWrittenAgainInsteadOfAJump)
+{
+    FrameEncoder encoder;
+    VtScreen screen(50, 80);
+    for (uint32_t& cell : cells) cell = makeCell(kLightShade, 7, 0);
+    screen.feed(encode(encoder));
+    cells[10 * 80 + 5] = makeCell(kDarkShade, 7, 0);
+    cells[10 * 80 + 8] = makeCell(kDarkShade, 7, 0);
+    cells[10 * 80 + 40] = makeCell(kDarkShade, 7, 0);
+    const std::string bytes = encode(encoder);
+    EXPECT_NE(bytes.find("\x1b[11;6H"), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1b[11;9H"), std::string::npos);
+    EXPECT_NE(bytes.find("\x1b[11;41H"), std::string::npos);
+    screen.feed(bytes);
+    EXPECT_EQ(screen.rowText(10).substr(5 * 3, 4 * 3), "▓░░▓");
+    EXPECT_EQ(screen.at(10, 40).ch, U'▓');
+    EXPECT_EQ(screen.at(10, 9).ch, U'░');
+}
+
 TEST(FrameEncoder, ColoursIn16AndIn24Bits)
 {
     // Console blue is SGR blue (34), console red SGR red (31); the bright half uses 90.. and 100...
