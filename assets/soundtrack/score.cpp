@@ -11,11 +11,14 @@
 //                 (rows 8 and 15 of every bar), crashes on 656 and 688, silence on 752
 //   rows 753-839  finale: the theme slowed down over the last chords, fading out
 //
-// Crashes sound only where the picture flashes or bends; hits (stabs) also on the colour accents.
+// Crashes sound only where the picture flashes or bends and where the finale begins; hits (stabs)
+// also on the colour accents.
 #include "assets/soundtrack/score.h"
 
 #include "assets/soundtrack/instruments.h"
 #include "tools/modgen/score.h"
+
+#include <string>
 
 namespace {
 
