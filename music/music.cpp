@@ -31,6 +31,8 @@ std::atomic<int32_t> masterVolume{256};
 std::atomic<int64_t> songOffsetMicros{0};
 
 SteeredClock shownClock;
+// The wall time of playMusic: no song can be heard further than the time since.
+int64_t playStartMicros = 0;
 
 int64_t wallMicros()
 {
@@ -133,7 +135,8 @@ void playMusic()
     // Until the first buffer reports its timing, expect the song's start to be heard after the
     // stream's latency (the silent clock has none).
     double expectedDelay = outputStream ? streamLatencySeconds : 0.0;
-    songOffsetMicros.store(-wallMicros() - static_cast<int64_t>(expectedDelay * 1e6));
+    playStartMicros = wallMicros();
+    songOffsetMicros.store(-playStartMicros - static_cast<int64_t>(expectedDelay * 1e6));
     if (outputStream && Pa_StartStream(outputStream) == paNoError) return;
     // No sound: the silent clock is the wall clock from now on.
     closeAudio();
@@ -143,7 +146,8 @@ int32_t demoClock()
 {
     if (!playing) return 0;
     int64_t now = wallMicros();
-    int64_t target = now + songOffsetMicros.load(std::memory_order_relaxed);
+    // A device that swallows buffers faster than it plays them must not rush the film.
+    int64_t target = std::min(now + songOffsetMicros.load(std::memory_order_relaxed), now - playStartMicros);
     int64_t shown = advanceSteeredClock(shownClock, now, target);
     return ticksFromMilliseconds(static_cast<int32_t>(shown / 1000));
 }
