@@ -73,7 +73,10 @@ bool rewriteGap(Output& o, const uint32_t* cells, int row, int cursorRow, int cu
     int gapBytes = 0;
     for (int c = cursorColumn; c < column; ++c) {
         const uint32_t cell = cells[row * kFrameColumns + c];
-        if (static_cast<int>((cell >> 16) & 15) != foreground || static_cast<int>((cell >> 20) & 15) != background)
+        const uint8_t character = static_cast<uint8_t>(cell);
+        const bool blank = character == ' ' || character == 0;
+        if ((!blank && static_cast<int>((cell >> 16) & 15) != foreground) ||
+            static_cast<int>((cell >> 20) & 15) != background)
             return false;
         uint8_t length = 0;
         cp437Utf8(static_cast<uint8_t>(cell), length);
@@ -123,8 +126,11 @@ size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
                 if (!rewriteGap(o, cells, row, cursorRow, cursorColumn, column, foreground, background))
                     o.moveTo(row, column);
             }
-            const int fg = static_cast<int>((cell >> 16) & 15);
             const int bg = static_cast<int>((cell >> 20) & 15);
+            // A blank shows no foreground: keep whichever is set.
+            const uint8_t character = static_cast<uint8_t>(cell);
+            const bool blank = (character == ' ' || character == 0) && foreground >= 0;
+            const int fg = blank ? foreground : static_cast<int>((cell >> 16) & 15);
             if (fg != foreground || bg != background) {
                 o.text("\x1b[");
                 if (fg != foreground) o.colour(static_cast<uint32_t>(fg), 30, encoder.trueColour);
