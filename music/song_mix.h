@@ -20,8 +20,8 @@ openmpt_module* loadSoundtrack();
 
 /// Fills \p out with \p frames interleaved stereo float frames of the song at \p volume.
 /**
-  Past the song's end (or without a song) the frames are silence. Never allocates; safe in an
-  audio callback.
+  Past the song's end (or without a song) the frames are silence. Allocates nothing and takes no
+  lock of its own, so the audio callback calls it.
   \return The number of frames that came from the song.
 */
 size_t mixSongFrames(openmpt_module* song, float* out, size_t frames, int32_t volume);
