@@ -54,6 +54,7 @@ public:
     std::string pipedStderr;
     termios before{};
     int status = -1;
+    bool noPseudoTerminal = false;  // the system has none to give
 
     explicit DemoRun(const RunSetup& setup) : screen(setup.rows, setup.columns)
     {
@@ -61,7 +62,10 @@ public:
         winsize size{};
         size.ws_row = static_cast<unsigned short>(setup.rows);
         size.ws_col = static_cast<unsigned short>(setup.columns);
-        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+            noPseudoTerminal = true;
+            return;
+        }
         tcgetattr(slave_, &before);
         int outPipe[2] = {-1, -1};
         int errPipe[2] = {-1, -1};
@@ -242,6 +246,7 @@ TEST_P(DemoTerminal, DrawsThenHandsTheTerminalBack)
 {
     const RunCase& c = GetParam();
     DemoRun run(c.setup);
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitFor([&] { return showsColouredShades(run.screen); }, kGenerousMs))
         << run.screen.allText();
@@ -316,6 +321,7 @@ TEST(DemoTerminalOptions, UnknownOptionIsShownAfterTheEndAndStartsNothing)
     RunSetup setup;
     setup.args = {"-Manual"};
     DemoRun run(setup);
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitExit(kGenerousMs));
     ASSERT_TRUE(WIFEXITED(run.status));
@@ -332,6 +338,7 @@ TEST(DemoTerminalOptions, StatusLineWithManual)
     RunSetup setup;
     setup.args = {"-manual", "-volume", "0"};
     DemoRun run(setup);
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     EXPECT_TRUE(run.waitFor([&] { return run.screen.rowText(49).find(")  time ") != std::string::npos; }, kGenerousMs))
         << run.screen.allText();
@@ -343,6 +350,7 @@ TEST(DemoTerminalOptions, StatusLineWithManual)
 TEST(DemoTerminalResize, ShrinkingTheTerminalKeepsFramesInside)
 {
     DemoRun run(RunSetup{});
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitFor([&] { return wholeScreenDrawn(run.screen); }, kGenerousMs));
     run.resize(24, 60);
@@ -359,6 +367,7 @@ TEST(DemoTerminalPipe, NoFramesIntoAPipeAndKeysStillWork)
     RunSetup setup;
     setup.stdoutToPipe = true;
     DemoRun run(setup);
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     // Raw mode in place: the lone Escape byte is read at once.
     ASSERT_TRUE(run.waitFor([&] { return (run.settingsNow().c_lflag & ICANON) == 0; }, kGenerousMs));
@@ -389,6 +398,7 @@ TEST(DemoTerminalStill, OneTapOneGrabAndAStillThatCannotBeWrittenIsTold)
     setup.workingDirectory = folder;
     {
         DemoRun run(setup);
+        if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.waitFor([&] { return wholeScreenDrawn(run.screen); }, kGenerousMs));
         run.send("0");
