@@ -332,8 +332,9 @@ void onProcessExit() { printMessage("CTRL C !!!!!!!!!!!!!!!!!!!!!"); }
 void printMessage(const char* text)
 {
     std::fputs(text, stdout);
-    if (!screenSetUp || !terminalTaken) return;
+    // Flushed at once, also into a file or pipe, so a message survives a signal that ends the demo.
     std::fflush(stdout);
+    if (!screenSetUp || !terminalTaken) return;
     // Autowrap is off: text past the last column stays in the last column.
     messageColumn += static_cast<int>(std::strlen(text));
     if (messageColumn >= encoder.visibleColumns) messageColumn = encoder.visibleColumns - 1;
