@@ -55,10 +55,15 @@ void buildFlashCells()
 
 }  // namespace
 
-void buildCellTables()
+void fillCellTables()
 {
     buildDitherMatrix();
     buildNormalCells();
     buildFlashCells();
+}
+
+void buildCellTables()
+{
+    fillCellTables();
     loadOverlayPicture();
 }

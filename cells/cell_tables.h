@@ -37,6 +37,10 @@ constexpr uint32_t cellAttribute(ConsoleCell cell) { return (cell >> 16) & 0xFF;
 // The character of a cell.
 constexpr uint32_t cellCharacter(ConsoleCell cell) { return cell & 0xFFFF; }
 
-// Fills DitherMatrix, normalCells and flashCells, in that order, then loads the overlay picture
+// Fills DitherMatrix, normalCells and flashCells, in that order. Tools that need only the tables
+// (the overlay picture builder) call this alone.
+void fillCellTables();
+
+// fillCellTables, then loads the overlay picture
 // (loadOverlayPicture); a missing picture is not an error here. Called once at start-up.
 void buildCellTables();

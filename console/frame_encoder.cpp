@@ -2,14 +2,10 @@
 
 #include <cstring>
 
+#include "cells/console_palette.h"
 #include "console/cp437.h"
 
 namespace {
-
-constexpr uint32_t kPalette[16] = {
-    0x000000, 0x0000A8, 0x00A800, 0x00A8A8, 0xA80000, 0xA800A8, 0xA85400, 0xA8A8A8,
-    0x545454, 0x5454FC, 0x54FC54, 0x54FCFC, 0xFC5454, 0xFC54FC, 0xFCFC54, 0xFCFCFC,
-};
 
 struct Output {
     char* at;
@@ -47,7 +43,7 @@ struct Output {
     void colour(uint32_t colour, uint32_t base, bool trueColour)
     {
         if (trueColour) {
-            const uint32_t rgb = kPalette[colour];
+            const uint32_t rgb = consolePalette[colour];
             number(base + 8);
             text(";2;");
             number(rgb >> 16);
@@ -93,7 +89,7 @@ bool rewriteGap(Output& o, const uint32_t* cells, int row, int cursorRow, int cu
 
 }  // namespace
 
-uint32_t consoleRgb(uint32_t colour) { return kPalette[colour & 15]; }
+uint32_t consoleRgb(uint32_t colour) { return consolePalette[colour & 15]; }
 
 uint32_t sgrColour(uint32_t colour)
 {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "cells/cell_tables.h"
 #include "overlay_art.h"
 #include "overlay_bmp.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s OUTPUT ART...\n", argv[0]);
         return 2;
     }
+    fillCellTables();  // the palette shows every index in the colours of its cell
     static OverlayCanvas canvas;
     clearCanvas(canvas);
     for (int i = 2; i < argc; ++i) {

@@ -1,29 +1,26 @@
 #include "overlay_bmp.h"
 
+#include "cells/cell_tables.h"
+#include "cells/console_palette.h"
+
 namespace {
-
-// The sixteen console colours as the terminal shows them.
-constexpr RgbColour kConsolePalette[16] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xA8}, {0x00, 0xA8, 0x00}, {0x00, 0xA8, 0xA8},
-    {0xA8, 0x00, 0x00}, {0xA8, 0x00, 0xA8}, {0xA8, 0x54, 0x00}, {0xA8, 0xA8, 0xA8},
-    {0x54, 0x54, 0x54}, {0x54, 0x54, 0xFC}, {0x54, 0xFC, 0x54}, {0x54, 0xFC, 0xFC},
-    {0xFC, 0x54, 0x54}, {0xFC, 0x54, 0xFC}, {0xFC, 0xFC, 0x54}, {0xFC, 0xFC, 0xFC},
-};
-
-// Console colour per ramp step and cell colour: black, dark, bright, near white, white.
-constexpr int kColourRamp[5][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0},
-    {0, 1, 2, 3, 4, 5, 6, 7},
-    {8, 9, 10, 11, 12, 13, 14, 15},
-    {7, 11, 15, 15, 14, 15, 15, 15},
-    {15, 15, 15, 15, 15, 15, 15, 15},
-};
 
 // A dim slate that no cell shows, so transparent pixels stand apart in a viewer.
 constexpr RgbColour kTransparentColour = {0x20, 0x28, 0x30};
 
 constexpr uint32_t kPixelOffset = 14 + 40 + 256 * 4;
 constexpr uint32_t kPixelBytes = kPictureRows * kPictureColumns;
+
+// How much of a cell its character covers, in quarters: blank, light, medium, dark shade.
+int shadeQuarters(uint32_t character)
+{
+    switch (character) {
+    case kLightShade: return 1;
+    case kMediumShade: return 2;
+    case kDarkShade: return 3;
+    default: return 0;
+    }
+}
 
 uint8_t mixChannel(uint8_t background, uint8_t foreground, int quarters)
 {
@@ -48,15 +45,13 @@ RgbColour cellColour(int index)
 {
     if (index < 0 || index >= 128)
         return kTransparentColour;
-    const int level = index / 8;
-    const int colour = index % 8;
-    const int group = level / 4;
-    const int coveredQuarters = level % 4;  // blank, light, medium, dark shade
-    const RgbColour background = kConsolePalette[kColourRamp[group][colour]];
-    const RgbColour foreground = kConsolePalette[kColourRamp[group + 1][colour]];
-    return {mixChannel(background.red, foreground.red, coveredQuarters),
-            mixChannel(background.green, foreground.green, coveredQuarters),
-            mixChannel(background.blue, foreground.blue, coveredQuarters)};
+    const ConsoleCell cell = normalCells[index];
+    const int foreground = static_cast<int>(cellAttribute(cell) & 15);
+    const int background = static_cast<int>(cellAttribute(cell) >> 4);
+    const int coveredQuarters = shadeQuarters(cellCharacter(cell));
+    return {mixChannel(paletteRed(background), paletteRed(foreground), coveredQuarters),
+            mixChannel(paletteGreen(background), paletteGreen(foreground), coveredQuarters),
+            mixChannel(paletteBlue(background), paletteBlue(foreground), coveredQuarters)};
 }
 
 std::vector<uint8_t> encodeOverlayBmp(const OverlayCanvas& canvas)

@@ -14,7 +14,7 @@ struct RgbColour {
 
 // The on-screen colour of cell index 0..127 (level * 8 + colour): the cell's background mixed
 // with its foreground by how much of the cell the shade character covers (none, a quarter, a
-// half, three quarters). Indices 128..255 are transparent and share one marker colour.
+// half, three quarters). Needs the cell tables filled (fillCellTables). Indices 128..255 are transparent and share one marker colour.
 RgbColour cellColour(int index);
 
 // The whole BMP file: headers, palette and the canvas's pixels.

@@ -1,13 +1,24 @@
 #include "tools/render/console_picture.h"
 
+#include "cells/console_palette.h"
 #include "tools/render/console_glyphs.h"
 
-const uint8_t kConsolePalette[16 * 3] = {
-    0x00, 0x00, 0x00,  0x00, 0x00, 0xA8,  0x00, 0xA8, 0x00,  0x00, 0xA8, 0xA8,
-    0xA8, 0x00, 0x00,  0xA8, 0x00, 0xA8,  0xA8, 0x54, 0x00,  0xA8, 0xA8, 0xA8,
-    0x54, 0x54, 0x54,  0x54, 0x54, 0xFC,  0x54, 0xFC, 0x54,  0x54, 0xFC, 0xFC,
-    0xFC, 0x54, 0x54,  0xFC, 0x54, 0xFC,  0xFC, 0xFC, 0x54,  0xFC, 0xFC, 0xFC,
-};
+namespace {
+
+constexpr std::array<uint8_t, 16 * 3> paletteTriples()
+{
+    std::array<uint8_t, 16 * 3> triples{};
+    for (int colour = 0; colour < 16; ++colour) {
+        triples[3 * colour] = paletteRed(colour);
+        triples[3 * colour + 1] = paletteGreen(colour);
+        triples[3 * colour + 2] = paletteBlue(colour);
+    }
+    return triples;
+}
+
+}  // namespace
+
+const std::array<uint8_t, 16 * 3> kConsolePalette = paletteTriples();
 
 void drawConsolePicture(const uint32_t* cells, uint8_t* pixels)
 {

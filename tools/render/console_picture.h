@@ -2,6 +2,7 @@
 // colours of the text-mode palette.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 constexpr int kGlyphPixels = 8;
@@ -9,7 +10,7 @@ constexpr int kPictureWidth = 80 * kGlyphPixels;   // 640
 constexpr int kPictureHeight = 50 * kGlyphPixels;  // 400
 
 // The text-mode palette, console colour order (1 blue, 4 red), as 16 RGB triples.
-extern const uint8_t kConsolePalette[16 * 3];
+extern const std::array<uint8_t, 16 * 3> kConsolePalette;
 
 // Draws the 80 x 50 console cells (row 0 at the top) as kPictureWidth x kPictureHeight palette
 // indices: each cell's glyph in its foreground colour on its background colour. A character

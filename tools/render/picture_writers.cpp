@@ -24,7 +24,7 @@ bool writeConsolePng(OutputFile& file, const uint32_t* cells, std::string& error
 {
     static uint8_t pixels[kPictureWidth * kPictureHeight];
     drawConsolePicture(cells, pixels);
-    return writeBytes(file, encodePngIndexed(pixels, kPictureWidth, kPictureHeight, kConsolePalette, 16), error);
+    return writeBytes(file, encodePngIndexed(pixels, kPictureWidth, kPictureHeight, kConsolePalette.data(), 16), error);
 }
 
 bool writeStill(OutputFile& file, bool asPng, std::string& error)
