@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,15 +164,34 @@ TEST_F(StillFile, FailsCleanlyWhenADirectoryHasTheName)
     EXPECT_TRUE(fs::is_directory(folder / "dump.raw"));
 }
 
+// Root may write into any folder, so as root the write runs in a child that has given up root.
+// Returns the child's writeStillFile result, or nullopt when it could not drop its rights.
+std::optional<bool> writeStillWithoutRoot(const char* path)
+{
+    if (geteuid() != 0) return writeStillFile(path);
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+        _exit(writeStillFile(path) ? 1 : 0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 1;
+}
+
 TEST_F(StillFile, FailsCleanlyInAReadOnlyFolder)
 {
     const fs::path still = folder / "dump.raw";
     writeText(still, "an older still");
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    if (access(folder.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "this user may write into read-only folders";
+    // Readable and searchable by everyone, writable by no one.
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
 
-    EXPECT_FALSE(writeStillFile(still.c_str()));
+    const std::optional<bool> written = writeStillWithoutRoot(still.c_str());
+    if (!written) GTEST_SKIP() << "could not give up root for the write";
+    EXPECT_FALSE(*written);
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"dump.raw"});
     const std::vector<uint8_t> kept = readBytes(still);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older still");
