@@ -1,5 +1,5 @@
 // The soundtrack: an Impulse Tracker module composed and synthesised at build time by
-// vantrel-modgen (tools/modgen, score in assets/soundtrack) and embedded here byte for byte.
+// vantrel-modgen (assets/soundtrack) and embedded here byte for byte.
 #pragma once
 
 #include <cstddef>

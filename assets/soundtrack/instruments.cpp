@@ -2,7 +2,7 @@
 // Envelope times are in ticks: 6 ticks to a row, 50 ticks to a second.
 #include "assets/soundtrack/instruments.h"
 
-#include "tools/modgen/synth.h"
+#include "assets/soundtrack/modgen/synth.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The soundtrack's instruments: numbers as the score uses them.
 #pragma once
 
-#include "tools/modgen/it_module.h"
+#include "assets/soundtrack/modgen/it_module.h"
 
 /// Instrument numbers (1-based, as in a pattern cell).
 enum Instrument : int {

@@ -16,7 +16,7 @@
 #include "assets/soundtrack/score.h"
 
 #include "assets/soundtrack/instruments.h"
-#include "tools/modgen/score.h"
+#include "assets/soundtrack/modgen/notation.h"
 
 #include <string>
 

@@ -1,0 +1,65 @@
+// vantrel-overlaygen OUTPUT ART...: draws the text art files onto one overlay picture and writes
+// it as the BMP file OUTPUT (through a temporary file, so a failed run leaves no half file).
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cells/cell_tables.h"
+#include "assets/overlay/overlay_art.h"
+#include "assets/overlay/overlay_bmp.h"
+
+namespace {
+
+bool readWholeFile(const char* path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT ART...\n", argv[0]);
+        return 2;
+    }
+    fillCellTables();  // the palette shows every index in the colours of its cell
+    static OverlayCanvas canvas;
+    clearCanvas(canvas);
+    for (int i = 2; i < argc; ++i) {
+        std::string text;
+        if (!readWholeFile(argv[i], text)) {
+            std::fprintf(stderr, "%s: cannot read\n", argv[i]);
+            return 1;
+        }
+        const std::string error = drawOverlayArt(text, canvas);
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", argv[i], error.c_str());
+            return 1;
+        }
+    }
+    if (!writeFileAtomically(argv[1], encodeOverlayBmp(canvas))) {
+        std::fprintf(stderr, "%s: cannot write\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

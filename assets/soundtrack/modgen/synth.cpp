@@ -1,0 +1,158 @@
+#include "assets/soundtrack/modgen/synth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// xorshift32 with a fixed seed per sample: the same noise on every build.
+class Noise {
+public:
+    explicit Noise(uint32_t seed) : state_(seed) {}
+    double next()
+    { // -1 .. 1
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return static_cast<double>(state_) / 2147483648.0 - 1.0;
+    }
+
+private:
+    uint32_t state_;
+};
+
+// Scales to a peak of \p peak (of full scale) and converts to 16-bit.
+std::vector<int16_t> normalise(const std::vector<double>& signal, double peak)
+{
+    double largest = 1e-9;
+    for (double v : signal) largest = std::max(largest, std::fabs(v));
+    std::vector<int16_t> out(signal.size());
+    for (size_t i = 0; i < signal.size(); ++i)
+        out[i] = static_cast<int16_t>(std::lround(signal[i] / largest * peak * 32767.0));
+    return out;
+}
+
+// One-pole filters, enough for shaping noise.
+struct LowPass {
+    double a, y = 0;
+    LowPass(double cutoffHz, double rate) : a(1.0 - std::exp(-2.0 * pi * cutoffHz / rate)) {}
+    double operator()(double x) { return y += a * (x - y); }
+};
+struct HighPass {
+    LowPass low;
+    HighPass(double cutoffHz, double rate) : low(cutoffHz, rate) {}
+    double operator()(double x) { return x - low(x); }
+};
+
+} // namespace
+
+ItSample synthKick(double seconds, double startHz, double endHz)
+{
+    const uint32_t rate = 16000; // a kick has little above 5 kHz
+    size_t length = static_cast<size_t>(seconds * rate);
+    std::vector<double> signal(length);
+    Noise noise(0x6B1C4u);
+    LowPass clickFilter(3000.0, rate);
+    double phase = 0;
+    for (size_t i = 0; i < length; ++i) {
+        double t = static_cast<double>(i) / rate;
+        double frequency = endHz + (startHz - endHz) * std::exp(-t / 0.03);
+        phase += 2.0 * pi * frequency / rate;
+        double body = std::sin(phase) * std::exp(-t / 0.16);
+        double click = clickFilter(noise.next()) * std::exp(-t / 0.003) * 0.8;
+        double fadeTail = std::min(1.0, (seconds - t) / 0.02); // no step at the end
+        signal[i] = std::tanh(1.8 * (body + click)) * fadeTail;
+    }
+    ItSample sample;
+    sample.name = "kick";
+    sample.data = normalise(signal, 0.98);
+    sample.c5Speed = rate;
+    return sample;
+}
+
+ItSample synthSnare(double seconds)
+{
+    const uint32_t rate = 22050;
+    size_t length = static_cast<size_t>(seconds * rate);
+    std::vector<double> signal(length);
+    Noise noise(0x5A4Eu);
+    HighPass hiss(900.0, rate);
+    LowPass soften(7000.0, rate);
+    for (size_t i = 0; i < length; ++i) {
+        double t = static_cast<double>(i) / rate;
+        double body = 0.55 * std::sin(2 * pi * 180 * t) * std::exp(-t / 0.045) +
+                      0.30 * std::sin(2 * pi * 330 * t) * std::exp(-t / 0.025);
+        double rattle = soften(hiss(noise.next())) * (0.9 * std::exp(-t / 0.075));
+        double fadeTail = std::min(1.0, (seconds - t) / 0.02);
+        signal[i] = std::tanh(1.4 * (body + rattle)) * fadeTail;
+    }
+    ItSample sample;
+    sample.name = "snare";
+    sample.data = normalise(signal, 0.95);
+    sample.sixteenBit = false;
+    sample.c5Speed = rate;
+    return sample;
+}
+
+ItSample synthMetalNoise(uint32_t length, uint32_t rate)
+{
+    // Six square oscillators at inharmonic ratios, as analogue hi-hats are made, over hiss.
+    const double squares[] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
+    std::vector<double> signal(length);
+    Noise noise(0x4A7Bu);
+    HighPass cut1(6000.0, rate), cut2(6000.0, rate);
+    for (uint32_t i = 0; i < length; ++i) {
+        double t = static_cast<double>(i) / rate;
+        double metal = 0;
+        for (double f : squares) metal += std::sin(2 * pi * f * 2.7 * t) > 0 ? 1.0 : -1.0;
+        signal[i] = cut2(cut1(metal / 6.0 * 0.7 + noise.next() * 0.6));
+    }
+    ItSample sample;
+    sample.name = "metal noise";
+    sample.data = normalise(signal, 0.9);
+    sample.sixteenBit = false;
+    sample.c5Speed = rate;
+    sample.loop = true;
+    sample.pingPong = true;
+    sample.loopBegin = 0;
+    sample.loopEnd = length;
+    return sample;
+}
+
+ItSample synthLoop(const std::vector<Partial>& partials, uint32_t length, int rootCycles)
+{
+    std::vector<double> signal(length, 0.0);
+    // Fixed phases spread by a simple rule: no randomness, no peaky waveform.
+    for (size_t p = 0; p < partials.size(); ++p) {
+        double phase = 2.0 * pi * std::fmod(static_cast<double>(p) * 0.618034, 1.0);
+        for (uint32_t i = 0; i < length; ++i) {
+            signal[i] +=
+                partials[p].amplitude * std::sin(2.0 * pi * partials[p].cyclesPerLoop * i / length + phase);
+        }
+    }
+    ItSample sample;
+    sample.data = normalise(signal, 0.9);
+    sample.c5Speed = static_cast<uint32_t>(std::lround(middleC * length / rootCycles));
+    sample.loop = true;
+    sample.loopBegin = 0;
+    sample.loopEnd = length;
+    return sample;
+}
+
+std::vector<Partial> sawPartials(int rootCycles, int harmonics, double brightness)
+{
+    std::vector<Partial> partials;
+    for (int n = 1; n <= harmonics; ++n)
+        partials.push_back({rootCycles * n, std::pow(brightness, n - 1) / n});
+    return partials;
+}
+
+std::vector<Partial> squarePartials(int rootCycles, int harmonics, double brightness)
+{
+    std::vector<Partial> partials;
+    for (int n = 1; n <= harmonics; n += 2)
+        partials.push_back({rootCycles * n, std::pow(brightness, n - 1) / n});
+    return partials;
+}

@@ -1,0 +1,14 @@
+#include "render/frame_schedule.h"
+
+int32_t scheduleClock(int64_t frame, int32_t fps)
+{
+    int64_t millisecond = frame * 1000 / fps;
+    return static_cast<int32_t>(millisecond * 25 / 3);
+}
+
+int32_t lastScheduleClock(int32_t fps)
+{
+    int64_t frame = 0;
+    while (scheduleClock(frame + 1, fps) < kFilmEndClock) ++frame;
+    return scheduleClock(frame, fps);
+}
