@@ -3,13 +3,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "cells/cell_mapping.h"
 #include "cells/cell_tables.h"
 #include "cells/overlay_picture.h"
+#include "driver/film.h"
 #include "driver/scene_setup.h"
 #include "driver/still.h"
-#include "raytrace/renderer.h"
-#include "timeline/timeline.h"
 #include "render/file_pattern.h"
 #include "render/frame_records.h"
 #include "render/picture_writers.h"
@@ -73,19 +71,18 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
 
     static Scene scene;
     setupScene(scene);
-    updateTimeline(scene, kSetupClock);
+    Film film{scene};
+    startFilm(film);
 
     static uint32_t frame[kFrameWords];
     bool stillDone = false;
     int64_t pictureCount = 0, benchFrames = 0;
-    int32_t previousClock = 0;  // before the first frame the catch-up counts from clock 0
     int status = 0;
     auto benchStart = std::chrono::steady_clock::now();
     for (int64_t k = 0;; ++k) {
         int32_t clock = scheduleClock(k, options.fps);
-        if (clock >= kFilmEndClock) break;
-        advanceTimeline(scene, previousClock, clock);
-        previousClock = clock;
+        if (filmHasEnded(clock)) break;
+        advanceFilm(film, clock);
 
         if (options.stillWanted && !stillDone && clock >= options.stillClock) {
             renderStill(scene);
@@ -101,7 +98,7 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
         bool timed = options.bench && inRange;
         if (!output && !timed) continue;
         benchFrames += timed;
-        if (rendersFrames) renderFrame(scene, frame, 80, 50);
+        if (rendersFrames) renderFilmShades(film, frame);
         if (output && !options.statePath.empty() && !writeStateLine(outputs.state, scene, clock, error)) {
             status = fail(error);
             break;
@@ -111,8 +108,7 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
             break;
         }
         if (!mapsCells) continue;
-        mapCells(frame, scene.flash);
-        applyOverlays(frame, clock);
+        mapFilmCells(film, frame);
         if (output && !options.cellsPath.empty() && !writeFrameRecord(outputs.cells, clock, frame, error)) {
             status = fail(error);
             break;
