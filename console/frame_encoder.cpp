@@ -89,8 +89,6 @@ bool rewriteGap(Output& o, const uint32_t* cells, int row, int cursorRow, int cu
 
 }  // namespace
 
-uint32_t consoleRgb(uint32_t colour) { return consolePalette[colour & 15]; }
-
 uint32_t sgrColour(uint32_t colour)
 {
     return (colour & 2) | (colour & 1) << 2 | (colour & 4) >> 2;

@@ -32,9 +32,6 @@ struct FrameEncoder {
 // the sent cells in shown. Returns the byte count, 0 when nothing needs to be sent.
 size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out);
 
-// The 24-bit colour of console colour 0..15 as 0xRRGGBB (the standard text-mode palette).
-uint32_t consoleRgb(uint32_t colour);
-
 // The SGR colour number 0..7 of console colour 0..7: console bit 0 is blue and bit 2 red, SGR has
 // them the other way round.
 uint32_t sgrColour(uint32_t colour);

@@ -325,6 +325,8 @@ void clearScreen(ConsoleCell* cells)
     releaseConsole();
 }
 
+// The demo's fixed texts, word for word as it has always printed them: logs of its runs and the
+// people who know the demo look for exactly these.
 void showHint() { printMessage(" use alt+enter? "); }
 
 void onProcessExit() { printMessage("CTRL C !!!!!!!!!!!!!!!!!!!!!"); }
@@ -349,4 +351,3 @@ void releaseConsole()
     handBack(true);
 }
 
-bool consoleHasKeyReleases() { return keyReleases; }
