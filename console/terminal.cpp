@@ -262,8 +262,8 @@ void installHandlers()
 
 void updateVisibleSize()
 {
-    unsigned short rows = kFrameRows;
-    unsigned short columns = kFrameColumns;
+    unsigned short rows = kScreenRows;
+    unsigned short columns = kScreenColumns;
     readTerminalSize(rows, columns);
     encoder.visibleRows = rows;
     encoder.visibleColumns = columns;
@@ -320,7 +320,7 @@ int writeFrame(const ConsoleCell* cells)
 
 void clearScreen(ConsoleCell* cells)
 {
-    for (int i = 0; i < kFrameCells; ++i) cells[i] = makeCell(kBlankCharacter, 7, 0);
+    for (int i = 0; i < kScreenCells; ++i) cells[i] = makeCell(kBlankCharacter, 7, 0);
     writeFrame(cells);
     releaseConsole();
 }
