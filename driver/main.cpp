@@ -23,6 +23,7 @@ uint32_t FrameBuffer[kScreenCells];
 // Set when a still could not be written; told once the user's screen is back.
 bool stillFailed = false;
 
+// The texts printed here are the demo's fixed ones, kept word for word (see console/terminal.cpp).
 void grabStill(Scene& scene)
 {
     printMessage("grabbing...");
