@@ -1,7 +1,11 @@
 #include "render/film_run.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "cells/cell_mapping.h"
 #include "cells/cell_tables.h"
@@ -27,30 +31,102 @@ struct Outputs {
     OutputFile wav;
 };
 
+// An output that was asked for, with the option that named it.
+struct AskedOutput {
+    const char* option;
+    const std::string& path;
+    OutputFile& file;
+};
+
 int fail(const std::string& message)
 {
     std::fprintf(stderr, "vantrel-render: %s\n", message.c_str());
     return 1;
 }
 
-bool openIfAsked(OutputFile& file, const std::string& path, std::string& error)
+// Opens every output asked for, so that a wrong folder or name fails before the first frame, and
+// refuses two outputs on one file (the later one would silently take the place of the earlier).
+bool openOutputs(const RenderOptions& options, Outputs& outputs, std::string& error)
 {
-    return path.empty() || file.open(path, error);
+    const AskedOutput asked[] = {
+        {"--shades", options.shadesPath, outputs.shades}, {"--cells", options.cellsPath, outputs.cells},
+        {"--state", options.statePath, outputs.state},    {"--still", options.stillPath, outputs.still},
+        {"--wav", options.wavPath, outputs.wav},
+    };
+    for (const AskedOutput& output : asked) {
+        if (output.path.empty()) continue;
+        if (!output.file.open(output.path)) {
+            error = output.file.errorText();
+            return false;
+        }
+        for (const AskedOutput& earlier : asked) {
+            if (&earlier == &output) break;
+            if (earlier.file.sameTargetAs(output.file)) {
+                error = std::string(earlier.option) + " " + earlier.path + " and " + output.option + " " +
+                        output.path + " are the same file";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A picture of the --png sequence must not land on the file of another output.
+bool checkPictureTarget(const OutputFile& picture, const Outputs& outputs, std::string& error)
+{
+    for (const OutputFile* other : {&outputs.shades, &outputs.cells, &outputs.state, &outputs.still, &outputs.wav}) {
+        if (other->sameTargetAs(picture)) {
+            error = "the picture " + picture.path() + " would be the file of another output (" + other->path() + ")";
+            return false;
+        }
+    }
+    return true;
 }
 
 // Fails early when the first picture of a sequence could not be created.
-bool probePictureFolder(const std::string& pattern, std::string& error)
+bool probePictureFolder(const std::string& pattern, const Outputs& outputs, std::string& error)
 {
     OutputFile probe;
-    return probe.open(formatFilePattern(pattern, 0), error);
+    if (!probe.open(formatFilePattern(pattern, 0))) {
+        error = probe.errorText();
+        return false;
+    }
+    return checkPictureTarget(probe, outputs, error);
+}
+
+bool writePicture(const std::string& path, const uint32_t* cells, const Outputs& outputs, std::string& error)
+{
+    OutputFile picture;
+    if (!picture.open(path)) {
+        error = picture.errorText();
+        return false;
+    }
+    if (!checkPictureTarget(picture, outputs, error) || !writeConsolePng(picture, cells, error)) return false;
+    if (picture.commit()) return true;
+    error = picture.errorText();
+    return false;
+}
+
+// The overlay picture is read only from a regular file: a folder, a FIFO or a pipe such as
+// <(cat varad.dat) would give no picture or never end.
+bool checkOverlayFile(const std::string& path, std::string& error)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        error = "cannot read the overlay picture " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISREG(info.st_mode)) return true;
+    error = "cannot read the overlay picture " + path + ": " +
+            (S_ISDIR(info.st_mode) ? "it is a folder" : "not a regular file");
+    return false;
 }
 
 bool writeSoundtrack(OutputFile& wav, std::string& error)
 {
 #ifdef VANTREL_HAVE_MUSIC
-    if (!wav.closeStream(error)) return false;
-    if (writeSoundtrackWav(wav.temporaryPath().c_str())) return true;
-    error = "cannot write the soundtrack to " + wav.path();
+    if (writeSoundtrackWav(wav)) return true;
+    error = wav.errorText().empty() ? "cannot render the soundtrack for " + wav.path() : wav.errorText();
     return false;
 #else
     error = "cannot write " + wav.path() + ": this build has no soundtrack";
@@ -118,9 +194,7 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
             break;
         }
         if (output && !options.pngPattern.empty()) {
-            OutputFile picture;
-            if (!picture.open(formatFilePattern(options.pngPattern, pictureCount), error) ||
-                !writeConsolePng(picture, frame, error) || !picture.commit(error)) {
+            if (!writePicture(formatFilePattern(options.pngPattern, pictureCount), frame, outputs, error)) {
                 status = fail(error);
                 break;
             }
@@ -145,12 +219,9 @@ int runFilm(const RenderOptions& options)
 {
     std::string error;
     Outputs outputs;
-    if (!openIfAsked(outputs.shades, options.shadesPath, error) ||
-        !openIfAsked(outputs.cells, options.cellsPath, error) ||
-        !openIfAsked(outputs.state, options.statePath, error) ||
-        !openIfAsked(outputs.still, options.stillPath, error) ||
-        !openIfAsked(outputs.wav, options.wavPath, error) ||
-        (!options.pngPattern.empty() && !probePictureFolder(options.pngPattern, error)))
+    if ((!options.overlayPath.empty() && !checkOverlayFile(options.overlayPath, error)) ||
+        !openOutputs(options, outputs, error) ||
+        (!options.pngPattern.empty() && !probePictureFolder(options.pngPattern, outputs, error)))
         return fail(error);
     if (!options.wavPath.empty() && !writeSoundtrack(outputs.wav, error)) return fail(error);
 
@@ -159,6 +230,6 @@ int runFilm(const RenderOptions& options)
         if (status != 0) return status;
     }
     for (OutputFile* file : {&outputs.shades, &outputs.cells, &outputs.state, &outputs.still, &outputs.wav})
-        if (file->isOpen() && !file->commit(error)) return fail(error);
+        if (file->isOpen() && !file->commit()) return fail(file->errorText());
     return 0;
 }

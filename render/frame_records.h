@@ -5,7 +5,7 @@
 #include <string>
 
 #include "raytrace/scene.h"
-#include "render/output_file.h"
+#include "io/output_file.h"
 
 // Words per frame record: the 80 x 50 frame.
 constexpr int kFrameWords = 80 * 50;

@@ -54,6 +54,21 @@ const OptionSpec kOptions[] = {
     {"help", OptionId::Help, 0},     {"version", OptionId::Version, 0},
 };
 
+// True when value number valueIndex of the option is a file name (numbers get their own checks).
+bool namesAFile(OptionId id, int valueIndex)
+{
+    switch (id) {
+    case OptionId::Shades:
+    case OptionId::Cells:
+    case OptionId::Overlay:
+    case OptionId::State:
+    case OptionId::Png:
+    case OptionId::Wav: return true;
+    case OptionId::Still: return valueIndex == 1;
+    default: return false;
+    }
+}
+
 const OptionSpec* findOption(const std::string& name)
 {
     for (const OptionSpec& spec : kOptions)
@@ -106,11 +121,10 @@ ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions
             values[taken++] = argv[++i];
         }
         for (int v = 0; v < taken; ++v)
-            if (spec->id != OptionId::Still || v == 1)
-                if (*values[v] == '\0') {
-                    error = option + " needs a file name";
-                    return ParseOutcome::BadUsage;
-                }
+            if (namesAFile(spec->id, v) && *values[v] == '\0') {
+                error = option + " needs a file name";
+                return ParseOutcome::BadUsage;
+            }
 
         switch (spec->id) {
         case OptionId::Fps:
@@ -144,6 +158,10 @@ ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions
     if (help) return ParseOutcome::ShowHelp;
     if (version) return ParseOutcome::ShowVersion;
 
+    if (options.pngPattern == "-") {
+        error = "--png: the pictures are files, not one stream for standard output; give a PATTERN";
+        return ParseOutcome::BadUsage;
+    }
     if (!options.pngPattern.empty() && !checkFilePattern(options.pngPattern, error)) {
         error = "--png: " + error;
         return ParseOutcome::BadUsage;
@@ -185,7 +203,8 @@ void printRenderUsage(std::FILE* out)
         "  --to CLOCK         output frames whose clock is below CLOCK (default: to the end)\n"
         "  --every K          output only frames whose number k is a multiple of K (default 1)\n"
         "\n"
-        "Outputs (each file appears only when the whole run succeeds):\n"
+        "Outputs (FILE '-' is standard output; a file appears whole and only when the whole run\n"
+        "succeeds; a device, FIFO, socket or terminal is written in place, never replaced):\n"
         "  --state FILE       one JSON line per output frame: clock, T, flash, wobble, camera,\n"
         "                     angles, fov, lightCount, lights, active\n"
         "  --shades FILE      per output frame: int32 clock, then the 4000 uint32 shade values\n"
