@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "cells/cell_mapping.h"
 #include "cells/cell_tables.h"
@@ -72,11 +73,16 @@ bool openOutputs(const RenderOptions& options, Outputs& outputs, std::string& er
 }
 
 // A picture of the --png sequence must not land on the file of another output.
-bool checkPictureTarget(const OutputFile& picture, const Outputs& outputs, std::string& error)
+bool checkPictureTarget(const OutputFile& picture, Outputs& outputs, std::string& error)
 {
-    for (const OutputFile* other : {&outputs.shades, &outputs.cells, &outputs.state, &outputs.still, &outputs.wav}) {
+    const std::pair<const char*, const OutputFile*> others[] = {
+        {"--shades", &outputs.shades}, {"--cells", &outputs.cells}, {"--state", &outputs.state},
+        {"--still", &outputs.still},   {"--wav", &outputs.wav},
+    };
+    for (const auto& [option, other] : others) {
         if (other->sameTargetAs(picture)) {
-            error = "the picture " + picture.path() + " would be the file of another output (" + other->path() + ")";
+            error = std::string(option) + " " + other->path() + " and the --png picture " + picture.path() +
+                    " are the same file";
             return false;
         }
     }
@@ -84,7 +90,7 @@ bool checkPictureTarget(const OutputFile& picture, const Outputs& outputs, std::
 }
 
 // Fails early when the first picture of a sequence could not be created.
-bool probePictureFolder(const std::string& pattern, const Outputs& outputs, std::string& error)
+bool probePictureFolder(const std::string& pattern, Outputs& outputs, std::string& error)
 {
     OutputFile probe;
     if (!probe.open(formatFilePattern(pattern, 0))) {
@@ -94,7 +100,7 @@ bool probePictureFolder(const std::string& pattern, const Outputs& outputs, std:
     return checkPictureTarget(probe, outputs, error);
 }
 
-bool writePicture(const std::string& path, const uint32_t* cells, const Outputs& outputs, std::string& error)
+bool writePicture(const std::string& path, const uint32_t* cells, Outputs& outputs, std::string& error)
 {
     OutputFile picture;
     if (!picture.open(path)) {
