@@ -13,6 +13,7 @@
 #include "driver/manual_camera.h"
 #include "driver/scene_setup.h"
 #include "driver/still.h"
+#include "io/output_file.h"
 #include "music/music.h"
 #include "raytrace/scene.h"
 
@@ -66,6 +67,8 @@ int main(int argc, char** argv)
         return 0;
     }
     std::atexit(onProcessExit);
+    // After the console's own handlers: a signal during a still write removes its temporary file.
+    cleanUpOutputsOnSignals();
     printMessage("init..");
     buildCellTables();
     startMusic();
