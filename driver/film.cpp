@@ -21,6 +21,11 @@ void renderFilmShades(Film& film, uint32_t* frame)
     renderFrame(film.scene, frame, kScreenColumns, kScreenRows);
 }
 
+void renderFilmShades(Film& film, uint32_t* frame, RenderScratch& scratch)
+{
+    renderRows(film.scene, frame, kScreenColumns, kScreenRows, 0, 1, scratch);
+}
+
 void mapFilmCells(const Film& film, uint32_t* frame)
 {
     mapCells(frame, film.scene.flash);

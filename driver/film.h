@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "raytrace/renderer.h"
 #include "raytrace/scene.h"
 
 // The first clock at which the film has ended: the last frame lies before it.
@@ -39,6 +40,8 @@ void advanceFilm(Film& film, int32_t clock);
 // Renders the current frame into frame (kScreenCells words, row-major) as ShadeValues. Changes
 // nothing in the scene but the objects' hit records.
 void renderFilmShades(Film& film, uint32_t* frame);
+// The same with the caller's renderer memory, for a thread that plays a film of its own.
+void renderFilmShades(Film& film, uint32_t* frame, RenderScratch& scratch);
 
 // Turns a frame of ShadeValues from renderFilmShades into console cells in place, with the
 // flash of the current frame, and lays the overlay picture open at its clock over them.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "cells/cell_mapping.h"
 #include "cells/cell_tables.h"
@@ -13,6 +14,7 @@
 #include "driver/manual_camera.h"
 #include "driver/scene_setup.h"
 #include "driver/still.h"
+#include "driver/still_crew.h"
 #include "io/output_file.h"
 #include "music/music.h"
 #include "raytrace/scene.h"
@@ -95,6 +97,8 @@ int main(int argc, char** argv)
         printMessage("\nnot enough memory to build the scenes; the demo cannot start\n");
         return 1;
     }
+    // The still key renders on every core; the film's own frames stay on this thread.
+    startStillCrew(static_cast<int>(std::thread::hardware_concurrency()));
     setMusicVolume(options.volume);
     showHint();
     Film film{scene};
@@ -108,6 +112,7 @@ int main(int argc, char** argv)
     if (stillFailed) printMessage("the still could not be written to dump.raw\n");
     tellDroppedTrace();
     printMessage("releasing objects:");
+    stopStillCrew();
     scene.release();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "driver/still.h"
 
 #include "cells/console_palette.h"
+#include "driver/still_crew.h"
 #include "io/output_file.h"
 #include "raytrace/renderer.h"
 #include "raytrace/shade_value.h"
@@ -37,6 +38,7 @@ StillColour stillColour(uint32_t shade)
 
 void renderStill(Scene& scene)
 {
+    if (renderStillOnCrew(scene)) return;
     renderFrame(scene, StillBuffer, kStillWidth, kStillHeight);
 }
 

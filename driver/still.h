@@ -27,7 +27,9 @@ struct StillColour {
 StillColour stillColour(uint32_t shade);
 
 // Renders the scene at 1024 x 768 into StillBuffer with the frame renderer, with the scene's
-// current wobble. The scene is left as it was but for the objects' hit records.
+// current wobble: across the still crew's threads when one is started (driver/still_crew.h),
+// else on the calling thread; the picture is the same. The scene is left as it was but for the
+// objects' hit records.
 void renderStill(Scene& scene);
 
 // Converts StillBuffer into kStillBytes bytes at bgr, in the order of the "dump.raw" file

@@ -1,6 +1,7 @@
 #include "raytrace/renderer.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "raytrace/scene_queries.h"
 #include "raytrace/shade_value.h"
@@ -71,9 +72,8 @@ struct FrameLights {
     float intensity[kMaxLights];
 };
 
-// Per-column yaw turns: the column wave of the wobble depends on x only. Static so that the
-// frame loop allocates nothing; the renderer is not re-entrant anyway.
-Turn columnTurns[65536];
+// renderFrame's working memory: static so that the frame loop allocates nothing.
+RenderScratch frameScratch;
 
 // The intensity of one cell whose view ray is d.
 inline float traceCell(Scene& scene, const FrameLights& lights, const Vec3& d, uint8_t& colour)
@@ -149,7 +149,15 @@ inline float traceCell(Scene& scene, const FrameLights& lights, const Vec3& d, u
 
 void renderFrame(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height)
 {
+    renderRows(scene, buffer, width, height, 0, 1, frameScratch);
+}
+
+void renderRows(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height, uint32_t firstRow,
+                uint32_t rowStep, RenderScratch& scratch)
+{
     if (width == 0 || height == 0) return;
+    if (rowStep == 0) rowStep = 1;
+    if (rowStep > height) rowStep = height;  // keeps y + rowStep from wrapping
 
     FrameLights lights{};
     // Never more lights than the scene holds.
@@ -167,14 +175,17 @@ void renderFrame(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height
     const Turn roll = turnBy(scene.cameraAngles[2]);
     const double wobble = double(scene.wobble);
 
+    // The column wave of the wobble depends on x only.
+    RenderScratch::ColumnTurn* columnTurns = scratch.columns;
     for (uint32_t x = 0; x < width; ++x) {
         const float angle = static_cast<float>(
             double(yaw) + wobble * std::sin(8.0 * double(x) / double(width)) * kWobbleScale);
-        columnTurns[x] = turnBy(angle);
+        const Turn turn = turnBy(angle);
+        columnTurns[x] = {turn.c, turn.s};
     }
 
-    uint32_t* word = buffer;
-    for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t y = firstRow; y < height; y += rowStep) {
+        uint32_t* word = buffer + size_t{y} * width;
         const float dy = static_cast<float>(double(y) - double(height) * 0.5);
         const float rowWave = static_cast<float>(std::sin(8.0 * double(y) / double(height)));
         const Turn rowPitch = turnBy(static_cast<float>(double(pitch) + wobble * double(rowWave) * kWobbleScale));
@@ -182,7 +193,7 @@ void renderFrame(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height
             Vec3 d{static_cast<float>(double(x) - double(halfWidth)), dy, focal};
             rotateZ(d, roll);
             rotateX(d, rowPitch);
-            rotateY(d, columnTurns[x]);
+            rotateY(d, Turn{columnTurns[x].c, columnTurns[x].s});
             d.normalize();
             uint8_t colour;
             const float acc = traceCell(scene, lights, d, colour);

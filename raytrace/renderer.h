@@ -14,3 +14,19 @@ constexpr uint32_t kMaxIntensity = 960;
 // hold width * height words. A height or width of 0 writes nothing. Changes nothing in the scene
 // but the objects' hit records. Not re-entrant; allocates nothing.
 void renderFrame(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height);
+
+// Working memory of one renderer call: the yaw turn of every column. A thread that renders on its
+// own keeps one of these (512 KiB) for its calls.
+struct RenderScratch {
+    struct ColumnTurn {
+        float c;
+        float s;
+    };
+    ColumnTurn columns[65536];
+};
+
+// As renderFrame, but writes only the rows firstRow, firstRow + rowStep, ... of the frame, each
+// exactly as renderFrame would (rowStep 0 counts as 1). Uses scratch instead of the renderer's
+// own memory, so calls with different scenes and scratch may run at once on different threads.
+void renderRows(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height, uint32_t firstRow,
+                uint32_t rowStep, RenderScratch& scratch);

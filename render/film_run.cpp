@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "cells/cell_tables.h"
@@ -13,7 +14,9 @@
 #include "driver/film.h"
 #include "driver/scene_setup.h"
 #include "driver/still.h"
+#include "driver/still_crew.h"
 #include "render/file_pattern.h"
+#include "render/frame_crew.h"
 #include "render/frame_records.h"
 #include "render/picture_writers.h"
 #ifdef VANTREL_HAVE_MUSIC
@@ -131,6 +134,7 @@ struct ScheduleRun {
     Outputs& outputs;
     Film& film;
     uint32_t* frame;
+    FrameCrew* crew = nullptr;   // renders the frames on other threads when set
     bool mapsCells = false;      // cells or pictures are asked for, or --bench times the whole frame
     bool rendersFrames = false;  // ... or the shades alone
     bool stillDone = false;
@@ -173,22 +177,55 @@ bool writePicture(ScheduleRun& run, std::string& error)
     return true;
 }
 
-// Renders the current frame as far as the outputs need it and writes those that are due: the
-// state and the shades before the cells are mapped, the cells and the picture after.
-bool renderAndWrite(ScheduleRun& run, bool output, std::string& error)
+// The frame the crew rendered for the current frame: its shades into run.frame; the cells stay
+// with the crew frame.
+const CrewFrame* takeCrewFrame(ScheduleRun& run, int64_t k, std::string& error)
+{
+    const CrewFrame* rendered = nextCrewFrame(*run.crew);
+    if (rendered == nullptr || rendered->number != k) {
+        error = "the render threads lost step with the film at frame " + std::to_string(k);
+        return nullptr;
+    }
+    std::memcpy(run.frame, rendered->shades, sizeof rendered->shades);
+    return rendered;
+}
+
+// Renders the current frame (frame number k) as far as the outputs need it, or takes it from the
+// crew, and writes those that are due: the state and the shades before the cells are mapped, the
+// cells and the picture after.
+bool renderAndWrite(ScheduleRun& run, int64_t k, bool output, std::string& error)
 {
     const RenderOptions& options = run.options;
     const int32_t clock = run.film.clock;
-    if (run.rendersFrames) renderFilmShades(run.film, run.frame);
+    const CrewFrame* rendered = nullptr;
+    if (run.crew != nullptr) {
+        rendered = takeCrewFrame(run, k, error);
+        if (rendered == nullptr) return false;
+    } else if (run.rendersFrames) {
+        renderFilmShades(run.film, run.frame);
+    }
     if (output && !options.statePath.empty() && !writeStateLine(run.outputs.state, run.film.scene, clock, error))
         return false;
     if (output && !options.shadesPath.empty() && !writeFrameRecord(run.outputs.shades, clock, run.frame, error))
         return false;
     if (!run.mapsCells) return true;
-    mapFilmCells(run.film, run.frame);
+    if (rendered != nullptr)
+        std::memcpy(run.frame, rendered->cells, sizeof rendered->cells);
+    else
+        mapFilmCells(run.film, run.frame);
     if (output && !options.cellsPath.empty() && !writeFrameRecord(run.outputs.cells, clock, run.frame, error))
         return false;
     return !output || options.pngPattern.empty() || writePicture(run, error);
+}
+
+bool isOutputFrame(const RenderOptions& options, int64_t k, int32_t clock)
+{
+    return options.wantsFrames() && clock >= options.fromClock && clock < options.toClock && k % options.every == 0;
+}
+
+bool isTimedFrame(const RenderOptions& options, int32_t clock)
+{
+    return options.bench && clock >= options.fromClock && clock < options.toClock;
 }
 
 // The frame loop. Every frame runs the timeline; only frames that are output (or timed by
@@ -201,12 +238,11 @@ bool playSchedule(ScheduleRun& run, std::string& error)
         if (filmHasEnded(clock)) return true;
         advanceFilm(run.film, clock);
         if (!takeStillIfDue(run, error)) return false;
-        const bool inRange = clock >= options.fromClock && clock < options.toClock;
-        const bool output = options.wantsFrames() && inRange && k % options.every == 0;
-        const bool timed = options.bench && inRange;
+        const bool output = isOutputFrame(options, k, clock);
+        const bool timed = isTimedFrame(options, clock);
         if (!output && !timed) continue;
         run.benchFrames += timed;
-        if (!renderAndWrite(run, output, error)) return false;
+        if (!renderAndWrite(run, k, output, error)) return false;
     }
 }
 
@@ -214,6 +250,15 @@ void printBenchResult(const RenderOptions& options, int64_t frames, double secon
 {
     std::printf("vantrel-render: %lld frames at %d fps in %.3f s: %.1f frames per second\n",
                 static_cast<long long>(frames), options.fps, seconds, seconds > 0 ? double(frames) / seconds : 0.0);
+}
+
+// --threads, or one thread per core.
+int renderThreads(const RenderOptions& options)
+{
+    if (options.threads > 0) return options.threads;
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores == 0) return 1;
+    return cores < unsigned(kMaxThreads) ? int(cores) : kMaxThreads;
 }
 
 int runSchedule(const RenderOptions& options, Outputs& outputs)
@@ -231,9 +276,25 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
     run.mapsCells = mapsCells;
     run.rendersFrames = mapsCells || !options.shadesPath.empty();
 
+    // More than one thread: the frames on a crew, the still on a crew of its own.
+    const int threads = renderThreads(options);
+    FrameCrew crew;
+    if (threads > 1 && run.rendersFrames) {
+        FramePlan plan;
+        plan.fps = options.fps;
+        plan.mapsCells = mapsCells;
+        plan.rendersFrame = [&options](int64_t k, int32_t clock) {
+            return isOutputFrame(options, k, clock) || isTimedFrame(options, clock);
+        };
+        if (startFrameCrew(crew, plan, threads)) run.crew = &crew;
+    }
+    if (options.stillWanted) startStillCrew(threads);
+
     const auto start = std::chrono::steady_clock::now();
     const bool played = playSchedule(run, error);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    stopFrameCrew(crew);
+    stopStillCrew();
     scene.release();
     if (!played) return fail(error);
     if (options.stillWanted && !run.stillDone)

@@ -38,7 +38,7 @@ bool parseNumber(const std::string& option, const char* text, int64_t minimum, i
     return true;
 }
 
-enum class OptionId { Fps, From, To, Every, Shades, Cells, Overlay, State, Png, Still, Bench, Wav, Help, Version };
+enum class OptionId { Fps, From, To, Every, Shades, Cells, Overlay, State, Png, Still, Bench, Wav, Threads, Help, Version };
 
 struct OptionSpec {
     const char* name;
@@ -51,7 +51,7 @@ const OptionSpec kOptions[] = {
     {"every", OptionId::Every, 1},   {"shades", OptionId::Shades, 1},   {"cells", OptionId::Cells, 1},
     {"overlay", OptionId::Overlay, 1}, {"state", OptionId::State, 1},   {"png", OptionId::Png, 1},
     {"still", OptionId::Still, 2},   {"bench", OptionId::Bench, 0},     {"wav", OptionId::Wav, 1},
-    {"help", OptionId::Help, 0},     {"version", OptionId::Version, 0},
+    {"threads", OptionId::Threads, 1}, {"help", OptionId::Help, 0},  {"version", OptionId::Version, 0},
 };
 
 // True when value number valueIndex of the option is a file name.
@@ -160,6 +160,7 @@ bool storeOption(const OptionWords& read, RenderOptions& options, InfoRequests& 
         return true;
     case OptionId::Wav: options.wavPath = value; return true;
     case OptionId::Bench: options.bench = true; return true;
+    case OptionId::Threads: return parseNumber(option, value, 1, options.threads, error, kMaxThreads);
     case OptionId::Help: info.help = true; return true;
     case OptionId::Version: info.version = true; return true;
     }
@@ -257,7 +258,9 @@ void printRenderUsage(std::FILE* out)
         "                     CLOCK: a PNG when FILE ends in .png, else the raw dump.raw bytes\n"
         "                     (blue, green, red per pixel, rows from the top)\n"
         "  --wav FILE         the soundtrack as a 16-bit stereo 44100 Hz WAV file\n"
-        "  --bench            render every frame of the range on one thread and print the\n"
+        "  --threads N        render on N threads (default: one per core); every output is\n"
+        "                     the same for every N\n"
+        "  --bench            render every frame of the range and print the\n"
         "                     frames per second (the time includes any outputs asked for)\n"
         "\n"
         "  --help             show this text\n"

@@ -7,6 +7,9 @@
 
 #include "render/frame_schedule.h"
 
+// The most threads --threads accepts.
+constexpr int32_t kMaxThreads = 256;
+
 struct RenderOptions {
     int32_t fps = 60;
     int32_t fromClock = 0;            // a frame is output when fromClock <= clock < toClock
@@ -22,6 +25,7 @@ struct RenderOptions {
     std::string stillPath;
     std::string wavPath;
     bool bench = false;
+    int32_t threads = 0;              // 0: one per core
 
     // True when any frame output (shades, cells, state, pictures) is asked for.
     bool wantsFrames() const

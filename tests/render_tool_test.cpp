@@ -344,4 +344,25 @@ TEST_F(RenderTool, WavIsSixteenBitStereoAt44100)
     EXPECT_EQ(listFolder(folder).size(), 1u);
 }
 
+// Every output is the same for one thread and for several, even and odd: frames of the tubes and
+// of the ring stack, every fourth one cut out, and the still.
+TEST_F(RenderTool, EveryThreadCountWritesTheSameBytes)
+{
+    std::string first;
+    for (const char* threads : {"1", "2", "5"}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const std::string shades = inFolder(std::string("shades-") + threads), cells = inFolder(std::string("cells-") + threads),
+                          state = inFolder(std::string("state-") + threads), still = inFolder(std::string("still-") + threads);
+        ASSERT_EQ(run({"--threads", threads, "--from", "150000", "--to", "546000", "--fps", "4", "--every", "4",
+                       "--shades", shades, "--cells", cells, "--state", state, "--still", "541000", still})
+                      .status,
+                  0);
+        const std::string all = readFile(shades) + readFile(cells) + readFile(state) + readFile(still);
+        EXPECT_GT(readFile(shades).size(), 10u * (4 + 16000));
+        if (first.empty()) first = all;
+        else EXPECT_TRUE(all == first);
+    }
+    EXPECT_EQ(run({"--threads", "0", "--bench"}).status, 2) << "at least one thread";
+}
+
 }  // namespace

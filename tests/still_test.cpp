@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "driver/film.h"
+#include "driver/scene_setup.h"
 #include "driver/still.h"
+#include "driver/still_crew.h"
 #include "io/output_file.h"
 
 namespace fs = std::filesystem;
@@ -265,6 +269,34 @@ TEST(StillFileSystem, FailsCleanlyWhereNothingCanBeCreated)
 {
     // Not even root may create files here.
     EXPECT_FALSE(writeStillFile("/proc/self/dump.raw"));
+}
+
+// The still on the crew is the still of one thread, bit for bit, at moments of every scene kind,
+// including a scene whose active list was reordered by hides and shows.
+TEST(StillCrew, RendersTheSamePictureAsOneThread)
+{
+    static Scene scene;
+    setupScene(scene);
+    Film film{scene};
+    startFilm(film);
+    static uint32_t alone[kStillPixels];
+    int32_t clock = 0;
+    for (int32_t wanted : {150000, 300000, 545000}) {
+        for (; clock < wanted; clock += 2000) advanceFilm(film, clock);  // 4 frames a second
+        SCOPED_TRACE(testing::Message() << "clock " << film.clock);
+        stopStillCrew();
+        renderStill(scene);
+        std::copy(std::begin(StillBuffer), std::end(StillBuffer), std::begin(alone));
+        for (int threads : {2, 5}) {
+            ASSERT_EQ(startStillCrew(threads), threads);
+            std::fill(std::begin(StillBuffer), std::end(StillBuffer), 0u);
+            renderStill(scene);
+            EXPECT_TRUE(std::equal(std::begin(StillBuffer), std::end(StillBuffer), std::begin(alone)))
+                << threads << " threads";
+        }
+    }
+    stopStillCrew();
+    scene.release();
 }
 
 }  // namespace

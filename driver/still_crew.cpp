@@ -1,0 +1,120 @@
+#include "driver/still_crew.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "driver/scene_copy.h"
+#include "driver/scene_setup.h"
+#include "driver/still.h"
+#include "raytrace/renderer.h"
+
+namespace {
+
+struct Helper {
+    Scene scene;
+    RenderScratch scratch;
+    std::thread thread;
+};
+
+struct Crew {
+    std::mutex mutex;
+    std::condition_variable wake;     // a still to render, or the stop
+    std::condition_variable finished; // the last helper is done with its rows
+    uint64_t still = 0;               // counts the stills handed out
+    int busy = 0;                     // helpers still rendering the current still
+    bool stopping = false;
+    int threads = 1;                  // helpers + the caller
+    std::vector<std::unique_ptr<Helper>> helpers;
+
+    // A program that ends without stopStillCrew (exit from anywhere) still joins its helpers.
+    ~Crew();
+};
+
+Crew crew;
+RenderScratch callerScratch;
+
+// Helper `member` (1 .. threads - 1) renders rows member, member + threads, ... of each still.
+// done: the last still handed out before the helper started.
+void helperLoop(Helper& helper, int member, uint64_t done)
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(crew.mutex);
+            crew.wake.wait(lock, [&] { return crew.stopping || crew.still != done; });
+            if (crew.stopping) return;
+            done = crew.still;
+        }
+        renderRows(helper.scene, StillBuffer, kStillWidth, kStillHeight, static_cast<uint32_t>(member),
+                   static_cast<uint32_t>(crew.threads), helper.scratch);
+        std::lock_guard<std::mutex> lock(crew.mutex);
+        if (--crew.busy == 0) crew.finished.notify_one();
+    }
+}
+
+Crew::~Crew() { stopStillCrew(); }
+
+}  // namespace
+
+int startStillCrew(int threads)
+{
+    stopStillCrew();
+    if (threads <= 1) return 1;
+    try {
+        for (int i = 1; i < threads; ++i) {
+            auto helper = std::make_unique<Helper>();
+            setupScene(helper->scene);
+            crew.helpers.push_back(std::move(helper));
+        }
+        crew.threads = threads;
+        for (size_t i = 0; i < crew.helpers.size(); ++i) {
+            Helper& helper = *crew.helpers[i];
+            helper.thread = std::thread(helperLoop, std::ref(helper), static_cast<int>(i) + 1, crew.still);
+        }
+    } catch (const std::bad_alloc&) {
+        stopStillCrew();
+    } catch (const std::system_error&) {
+        stopStillCrew();
+    }
+    return crew.threads;
+}
+
+void stopStillCrew()
+{
+    {
+        std::lock_guard<std::mutex> lock(crew.mutex);
+        crew.stopping = true;
+    }
+    crew.wake.notify_all();
+    for (auto& helper : crew.helpers) {
+        if (helper->thread.joinable()) helper->thread.join();
+        helper->scene.release();
+    }
+    crew.helpers.clear();
+    crew.threads = 1;
+    crew.stopping = false;
+}
+
+bool renderStillOnCrew(Scene& scene)
+{
+    if (crew.threads <= 1) return false;
+    // The copies are made before any thread renders: rendering writes hit records in scene.
+    for (auto& helper : crew.helpers) {
+        if (!copySceneState(scene, helper->scene)) return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(crew.mutex);
+        crew.busy = static_cast<int>(crew.helpers.size());
+        ++crew.still;
+    }
+    crew.wake.notify_all();
+    renderRows(scene, StillBuffer, kStillWidth, kStillHeight, 0, static_cast<uint32_t>(crew.threads), callerScratch);
+    std::unique_lock<std::mutex> lock(crew.mutex);
+    crew.finished.wait(lock, [] { return crew.busy == 0; });
+    return true;
+}
