@@ -9,6 +9,8 @@
 #include "compound/csg_group.h"
 #include "driver/film.h"
 #include "driver/scene_setup.h"
+#include "driver/still.h"
+#include "driver/still_crew.h"
 #include "raytrace/cylinder.h"
 #include "raytrace/plane_y.h"
 #include "raytrace/renderer.h"
@@ -122,6 +124,24 @@ void BM_Film(benchmark::State& state)
     renderScene(state, [clock](Scene& scene) { buildFilm(scene, clock); });
 }
 
+// The 1024 x 768 still of a film frame on a crew of threads (1: the calling thread alone), timed
+// on the wall clock.
+void BM_Still(benchmark::State& state)
+{
+    const auto clock = static_cast<int32_t>(state.range(0));
+    const auto threads = static_cast<int>(state.range(1));
+    static Scene scene;
+    buildFilm(scene, clock);
+    if (startStillCrew(threads) != threads) state.SkipWithError("cannot start the threads");
+    for (auto _ : state) {
+        renderStill(scene);
+        benchmark::ClobberMemory();
+    }
+    state.counters["stills/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    stopStillCrew();
+    scene.release();
+}
+
 }  // namespace
 
 BENCHMARK(BM_Spheres)->Args({80, 50})->Args({1024, 768})->Unit(benchmark::kMillisecond);
@@ -136,6 +156,13 @@ BENCHMARK(BM_Film)
     ->Args({80, 50, 300000})
     ->Args({80, 50, 540000})
     ->Args({80, 50, 780000})
+    ->Unit(benchmark::kMillisecond);
+
+// The tubes and the ring stack, the heaviest and a middle scene, on 1 to 15 threads.
+BENCHMARK(BM_Still)
+    ->ArgNames({"clock", "threads"})
+    ->ArgsProduct({{150000, 540000}, {1, 2, 4, 8, 15}})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

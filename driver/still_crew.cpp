@@ -1,5 +1,6 @@
 #include "driver/still_crew.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,7 @@ struct Crew {
     int busy = 0;                     // helpers still rendering the current still
     bool stopping = false;
     int threads = 1;                  // helpers + the caller
+    std::atomic<uint32_t> nextRow{0}; // the next row of the still that nobody has taken
     std::vector<std::unique_ptr<Helper>> helpers;
 
     // A program that ends without stopStillCrew (exit from anywhere) still joins its helpers.
@@ -39,9 +41,9 @@ struct Crew {
 Crew crew;
 RenderScratch callerScratch;
 
-// Helper `member` (1 .. threads - 1) renders rows member, member + threads, ... of each still.
+// Each thread takes the next row nobody has taken, so a thread the machine slows down takes fewer.
 // done: the last still handed out before the helper started.
-void helperLoop(Helper& helper, int member, uint64_t done)
+void helperLoop(Helper& helper, uint64_t done)
 {
     for (;;) {
         {
@@ -50,8 +52,7 @@ void helperLoop(Helper& helper, int member, uint64_t done)
             if (crew.stopping) return;
             done = crew.still;
         }
-        renderRows(helper.scene, StillBuffer, kStillWidth, kStillHeight, static_cast<uint32_t>(member),
-                   static_cast<uint32_t>(crew.threads), helper.scratch);
+        renderSharedRows(helper.scene, StillBuffer, kStillWidth, kStillHeight, crew.nextRow, helper.scratch);
         std::lock_guard<std::mutex> lock(crew.mutex);
         if (--crew.busy == 0) crew.finished.notify_one();
     }
@@ -74,7 +75,7 @@ int startStillCrew(int threads)
         crew.threads = threads;
         for (size_t i = 0; i < crew.helpers.size(); ++i) {
             Helper& helper = *crew.helpers[i];
-            helper.thread = std::thread(helperLoop, std::ref(helper), static_cast<int>(i) + 1, crew.still);
+            helper.thread = std::thread(helperLoop, std::ref(helper), crew.still);
         }
     } catch (const std::bad_alloc&) {
         stopStillCrew();
@@ -110,10 +111,11 @@ bool renderStillOnCrew(Scene& scene)
     {
         std::lock_guard<std::mutex> lock(crew.mutex);
         crew.busy = static_cast<int>(crew.helpers.size());
+        crew.nextRow.store(0, std::memory_order_relaxed);
         ++crew.still;
     }
     crew.wake.notify_all();
-    renderRows(scene, StillBuffer, kStillWidth, kStillHeight, 0, static_cast<uint32_t>(crew.threads), callerScratch);
+    renderSharedRows(scene, StillBuffer, kStillWidth, kStillHeight, crew.nextRow, callerScratch);
     std::unique_lock<std::mutex> lock(crew.mutex);
     crew.finished.wait(lock, [] { return crew.busy == 0; });
     return true;

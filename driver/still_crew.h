@@ -1,5 +1,6 @@
 // The still rendered on every core: helper threads, each with its own copy of the scene built
-// once at start-up, render interleaved rows of the still beside the calling thread. The result is
+// once at start-up, render the rows of the still beside the calling thread, each taking the next
+// row that nobody has taken yet. The result is
 // the same picture, bit for bit, as one thread renders.
 #pragma once
 

@@ -145,19 +145,12 @@ inline float traceCell(Scene& scene, const FrameLights& lights, const Vec3& d, u
     return acc;
 }
 
-}  // namespace
-
-void renderFrame(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height)
-{
-    renderRows(scene, buffer, width, height, 0, 1, frameScratch);
-}
-
-void renderRows(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height, uint32_t firstRow,
-                uint32_t rowStep, RenderScratch& scratch)
+// Renders the rows that nextRow() names, one after another, until it names one past the last.
+template <class NextRow>
+void renderRowsFrom(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height, RenderScratch& scratch,
+                    NextRow nextRow)
 {
     if (width == 0 || height == 0) return;
-    if (rowStep == 0) rowStep = 1;
-    if (rowStep > height) rowStep = height;  // keeps y + rowStep from wrapping
 
     FrameLights lights{};
     // Never more lights than the scene holds.
@@ -184,7 +177,7 @@ void renderRows(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height,
         columnTurns[x] = {turn.c, turn.s};
     }
 
-    for (uint32_t y = firstRow; y < height; y += rowStep) {
+    for (uint32_t y = nextRow(); y < height; y = nextRow()) {
         uint32_t* word = buffer + size_t{y} * width;
         const float dy = static_cast<float>(double(y) - double(height) * 0.5);
         const float rowWave = static_cast<float>(std::sin(8.0 * double(y) / double(height)));
@@ -200,4 +193,31 @@ void renderRows(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height,
             *word++ = shadeValue(acc, colour);
         }
     }
+}
+
+}  // namespace
+
+void renderFrame(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height)
+{
+    renderRows(scene, buffer, width, height, 0, 1, frameScratch);
+}
+
+void renderRows(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height, uint32_t firstRow,
+                uint32_t rowStep, RenderScratch& scratch)
+{
+    if (rowStep == 0) rowStep = 1;
+    uint32_t next = firstRow;
+    renderRowsFrom(scene, buffer, width, height, scratch, [&] {
+        const uint32_t y = next;
+        // Past the last row, stay there: y + rowStep must not wrap round to a row again.
+        next = (y < height && rowStep < uint32_t(height) - y) ? y + rowStep : height;
+        return y;
+    });
+}
+
+void renderSharedRows(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height,
+                      std::atomic<uint32_t>& nextRow, RenderScratch& scratch)
+{
+    renderRowsFrom(scene, buffer, width, height, scratch,
+                   [&] { return nextRow.fetch_add(1, std::memory_order_relaxed); });
 }

@@ -2,6 +2,7 @@
 // level of reflection and the glow of light spheres, packed as ShadeValues.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "raytrace/scene.h"
@@ -30,3 +31,9 @@ struct RenderScratch {
 // own memory, so calls with different scenes and scratch may run at once on different threads.
 void renderRows(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height, uint32_t firstRow,
                 uint32_t rowStep, RenderScratch& scratch);
+
+// As renderRows, but each next row is the one *nextRow names, taking it (fetch and add 1), until
+// that is past the last row. Threads rendering one frame on their own scenes share the counter,
+// so each row is rendered once, by whichever thread is free first, exactly as renderFrame would.
+void renderSharedRows(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height,
+                      std::atomic<uint32_t>& nextRow, RenderScratch& scratch);

@@ -15,19 +15,20 @@
 
 namespace {
 
-// Frames a worker may render ahead of the writer.
+// Frames the workers may have rendered ahead of the writer, per worker.
 constexpr int kSlotsPerWorker = 4;
 
 struct Slot {
     bool full = false;
-    bool last = false;  // no frame: the worker's film has ended
+    bool last = false;  // no frame: the film has no frame of this rank
+    int64_t rank = -1;  // which rendered frame (0, 1, ... in film order) the slot holds
+    int64_t freeFor = 0;  // the rank that may fill the slot next, once the one before is written
     CrewFrame frame;
 };
 
 struct Worker {
     Scene scene;
     RenderScratch scratch;
-    Slot slots[kSlotsPerWorker];
     std::thread thread;
 };
 
@@ -35,71 +36,81 @@ struct Worker {
 
 struct FrameCrewState {
     FramePlan plan;
-    int threads = 0;
     std::mutex mutex;
     std::condition_variable changed;  // a slot filled or freed, or the stop
     bool stopping = false;
+    int64_t nextRank = 0;             // the next rendered frame no worker has taken
     std::vector<std::unique_ptr<Worker>> workers;
-    int64_t taken = 0;      // frames handed to the caller so far, in order
-    bool holding = false;   // the caller holds frame number taken - 1
+    std::vector<std::unique_ptr<Slot>> slots;  // rank r goes to slots[r % size]
+    int64_t taken = 0;                // frames handed to the caller so far, in order
+    bool holding = false;             // the caller holds frame rank taken - 1
 };
 
 namespace {
 
-// Waits for slot to be free; false when the crew stops.
-bool waitForSlot(FrameCrewState& crew, Slot& slot)
+Slot& slotOf(FrameCrewState& crew, int64_t rank)
 {
+    return *crew.slots[static_cast<size_t>(rank % static_cast<int64_t>(crew.slots.size()))];
+}
+
+// Takes the next rendered frame nobody has taken; -1 when the crew stops.
+int64_t claimRank(FrameCrewState& crew)
+{
+    std::lock_guard<std::mutex> lock(crew.mutex);
+    return crew.stopping ? -1 : crew.nextRank++;
+}
+
+// Waits until the slot of rank is free for it (the caller is done with the rank that used it
+// before); false when the crew stops.
+bool waitForSlot(FrameCrewState& crew, int64_t rank)
+{
+    Slot& slot = slotOf(crew, rank);
     std::unique_lock<std::mutex> lock(crew.mutex);
-    crew.changed.wait(lock, [&] { return crew.stopping || !slot.full; });
+    crew.changed.wait(lock, [&] { return crew.stopping || slot.freeFor == rank; });
     return !crew.stopping;
 }
 
-void publish(FrameCrewState& crew, Slot& slot)
+void publish(FrameCrewState& crew, int64_t rank, bool last)
 {
+    Slot& slot = slotOf(crew, rank);
     {
         std::lock_guard<std::mutex> lock(crew.mutex);
+        slot.rank = rank;
+        slot.last = last;
         slot.full = true;
     }
     crew.changed.notify_all();
 }
 
-// Worker `member` renders the rendered frames whose rank r (0, 1, ... in film order) has
-// r % threads == member, into its slots in turn.
-void workerLoop(FrameCrewState& crew, Worker& worker, int member)
+// Each worker plays the whole film on its own scene and renders the rendered frame it has taken,
+// then takes the next one nobody has: a worker that the machine slows down takes fewer frames.
+void workerLoop(FrameCrewState& crew, Worker& worker)
 {
     Film film{worker.scene};
     startFilm(film);
-    int64_t rank = 0;
-    int64_t mine = 0;
-    for (int64_t k = 0;; ++k) {
+    int64_t rank = 0;  // rank of the next rendered frame of this film
+    int64_t wanted = claimRank(crew);
+    for (int64_t k = 0; wanted >= 0; ++k) {
         const int32_t clock = scheduleClock(k, crew.plan.fps);
         if (filmHasEnded(clock)) break;
         advanceFilm(film, clock);
         if (!crew.plan.rendersFrame(k, clock)) continue;
-        if (rank++ % crew.threads != member) continue;
-        Slot& slot = worker.slots[mine++ % kSlotsPerWorker];
-        if (!waitForSlot(crew, slot)) return;
-        slot.last = false;
-        slot.frame.number = k;
-        slot.frame.clock = clock;
-        renderFilmShades(film, slot.frame.shades, worker.scratch);
+        if (rank++ != wanted) continue;
+        if (!waitForSlot(crew, wanted)) return;
+        CrewFrame& frame = slotOf(crew, wanted).frame;  // this worker's alone until published
+        frame.number = k;
+        frame.clock = clock;
+        renderFilmShades(film, frame.shades, worker.scratch);
         if (crew.plan.mapsCells) {
-            for (int i = 0; i < kFrameWords; ++i) slot.frame.cells[i] = slot.frame.shades[i];
-            mapFilmCells(film, slot.frame.cells);
+            for (int i = 0; i < kFrameWords; ++i) frame.cells[i] = frame.shades[i];
+            mapFilmCells(film, frame.cells);
         }
-        publish(crew, slot);
+        publish(crew, wanted, false);
+        wanted = claimRank(crew);
     }
-    Slot& end = worker.slots[mine % kSlotsPerWorker];
-    if (!waitForSlot(crew, end)) return;
-    end.last = true;
-    publish(crew, end);
-}
-
-// The slot that holds frame rank r.
-Slot& slotOf(FrameCrewState& crew, int64_t rank)
-{
-    Worker& worker = *crew.workers[static_cast<size_t>(rank % crew.threads)];
-    return worker.slots[(rank / crew.threads) % kSlotsPerWorker];
+    // The film has ended before the frame taken: there is no such frame.
+    if (wanted < 0 || !waitForSlot(crew, wanted)) return;
+    publish(crew, wanted, true);
 }
 
 }  // namespace
@@ -111,16 +122,19 @@ bool startFrameCrew(FrameCrew& crew, const FramePlan& plan, int threads)
     auto* state = new (std::nothrow) FrameCrewState;
     if (state == nullptr) return false;
     state->plan = plan;
-    state->threads = threads;
     crew.state = state;
     try {
+        for (int i = 0; i < threads * kSlotsPerWorker; ++i) {
+            state->slots.push_back(std::make_unique<Slot>());
+            state->slots.back()->freeFor = i;
+        }
         for (int i = 0; i < threads; ++i) {
             auto worker = std::make_unique<Worker>();
             setupScene(worker->scene);
             state->workers.push_back(std::move(worker));
         }
-        for (int i = 0; i < threads; ++i)
-            state->workers[i]->thread = std::thread(workerLoop, std::ref(*state), std::ref(*state->workers[i]), i);
+        for (auto& worker : state->workers)
+            worker->thread = std::thread(workerLoop, std::ref(*state), std::ref(*worker));
     } catch (const std::bad_alloc&) {
         stopFrameCrew(crew);
         return false;
@@ -137,8 +151,8 @@ const CrewFrame* nextCrewFrame(FrameCrew& crew)
     if (state.holding) releaseCrewFrame(crew);
     Slot& slot = slotOf(state, state.taken);
     std::unique_lock<std::mutex> lock(state.mutex);
-    state.changed.wait(lock, [&] { return slot.full; });
-    if (slot.last) return nullptr;  // the film has ended: every later rank ended with it
+    state.changed.wait(lock, [&] { return slot.full && slot.rank == state.taken; });
+    if (slot.last) return nullptr;  // the film has no frame of this rank, nor of any later
     ++state.taken;
     state.holding = true;
     return &slot.frame;
@@ -152,6 +166,7 @@ void releaseCrewFrame(FrameCrew& crew)
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         slot.full = false;
+        slot.freeFor = state.taken - 1 + static_cast<int64_t>(state.slots.size());
         state.holding = false;
     }
     state.changed.notify_all();

@@ -1,6 +1,6 @@
 // vantrel-render's frames on several threads. Every worker plays the whole film on a scene of its
-// own (the timeline is cheap) and renders every N-th of the frames the run renders; the caller
-// takes the frames back in film order. Each frame is rendered exactly as on one thread.
+// own (the timeline is cheap) and renders the next of the run's frames that no worker has taken;
+// the caller takes the frames back in film order. Each frame is rendered exactly as on one thread.
 #pragma once
 
 #include <cstdint>
