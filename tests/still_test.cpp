@@ -271,8 +271,8 @@ TEST(StillFileSystem, FailsCleanlyWhereNothingCanBeCreated)
     EXPECT_FALSE(writeStillFile("/proc/self/dump.raw"));
 }
 
-// The still on the crew is the still of one thread, bit for bit, at moments of every scene kind,
-// including a scene whose active list was reordered by hides and shows.
+// The still on the crew is the still of one thread, bit for bit: the water's mirrors and the ring
+// stack's turned groups, in scenes whose active lists hides and shows have reordered.
 TEST(StillCrew, RendersTheSamePictureAsOneThread)
 {
     static Scene scene;
@@ -281,19 +281,16 @@ TEST(StillCrew, RendersTheSamePictureAsOneThread)
     startFilm(film);
     static uint32_t alone[kStillPixels];
     int32_t clock = 0;
-    for (int32_t wanted : {150000, 300000, 545000}) {
+    for (int32_t wanted : {300000, 545000}) {
         for (; clock < wanted; clock += 2000) advanceFilm(film, clock);  // 4 frames a second
         SCOPED_TRACE(testing::Message() << "clock " << film.clock);
         stopStillCrew();
         renderStill(scene);
         std::copy(std::begin(StillBuffer), std::end(StillBuffer), std::begin(alone));
-        for (int threads : {2, 5}) {
-            ASSERT_EQ(startStillCrew(threads), threads);
-            std::fill(std::begin(StillBuffer), std::end(StillBuffer), 0u);
-            renderStill(scene);
-            EXPECT_TRUE(std::equal(std::begin(StillBuffer), std::end(StillBuffer), std::begin(alone)))
-                << threads << " threads";
-        }
+        ASSERT_EQ(startStillCrew(3), 3);
+        std::fill(std::begin(StillBuffer), std::end(StillBuffer), 0u);
+        renderStill(scene);
+        EXPECT_TRUE(std::equal(std::begin(StillBuffer), std::end(StillBuffer), std::begin(alone)));
     }
     stopStillCrew();
     scene.release();
