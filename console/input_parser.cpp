@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <unistd.h>
-
 namespace {
 
 // The index of the still key's byte in InputState: the one key that is never held.
@@ -55,15 +53,12 @@ int virtualKey(int character)
 
 void trace(const InputParser& parser, bool down, int control, int character)
 {
-    if (parser.traceFd < 0) return;
+    if (parser.trace == nullptr) return;
     char line[96];
     const int n = std::snprintf(line, sizeof line, "[b%i c%i %i=%i r%i v%i v%i]\n", down ? 1 : 0, control,
                                 static_cast<int>(static_cast<int8_t>(character)),
                                 static_cast<int>(static_cast<uint16_t>(character)), 1, virtualKey(character), 0);
-    if (n > 0) {
-        const ssize_t written = write(parser.traceFd, line, static_cast<size_t>(n));
-        (void)written;
-    }
+    if (n > 0) writeNoWait(*parser.trace, line, static_cast<size_t>(n));
 }
 
 void plainByte(InputParser& parser, InputState& state, uint8_t byte, int64_t nowMs)

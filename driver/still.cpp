@@ -1,12 +1,7 @@
 #include "driver/still.h"
 
-#include <climits>
-#include <cerrno>
-#include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "cells/console_palette.h"
+#include "io/output_file.h"
 #include "raytrace/renderer.h"
 #include "raytrace/shade_value.h"
 
@@ -24,28 +19,6 @@ uint8_t scaledChannel(uint32_t channel, uint32_t lvl)
 {
     const uint32_t value = channel * lvl / 160;
     return static_cast<uint8_t>(value < 255 ? value : 255);
-}
-
-bool writeAll(int fd, const uint8_t* bytes, size_t count)
-{
-    while (count > 0) {
-        const ssize_t written = write(fd, bytes, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// The mode an ordinary new file would get: 0666 less the process's umask.
-mode_t newFileMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
 }
 
 }  // namespace
@@ -89,19 +62,9 @@ void stillToRgb(uint8_t* rgb)
 
 bool writeStillFile(const char* path)
 {
-    char temporaryPath[PATH_MAX];
-    const int length = std::snprintf(temporaryPath, sizeof temporaryPath, "%s.XXXXXX", path);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof temporaryPath)
-        return false;
-    const int fd = mkstemp(temporaryPath);
-    if (fd < 0)
-        return false;
-
+    // The demo must never wait for a reader, and a link named dump.raw is replaced as ever.
+    OutputFile still;
+    if (!still.open(path, kOutputReplaceLinks | kOutputNoWait)) return false;
     stillToBgr(stillFileBytes);
-    bool written = fchmod(fd, newFileMode()) == 0 && writeAll(fd, stillFileBytes, kStillBytes) && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
-    if (written && std::rename(temporaryPath, path) == 0)
-        return true;
-    unlink(temporaryPath);
-    return false;
+    return still.write(stillFileBytes, kStillBytes) && still.commit();
 }

@@ -38,9 +38,10 @@ void stillToBgr(uint8_t* bgr);
 // bottom: the pixel rows of a 1024 x 768 8-bit RGB picture, ready for a PNG writer.
 void stillToRgb(uint8_t* rgb);
 
-// Writes StillBuffer as raw BGR bytes to path. The bytes go to a new temporary file in the same
-// folder, which is then renamed over path: a reader never sees a half-written still, and a
-// symbolic link at path is replaced, never followed. The file gets the mode a new file would get.
-// Returns true when the still is in place; on any failure the temporary file is removed, an old
-// file at path is left as it was, and false is returned. Prints nothing.
+// Writes StillBuffer as raw BGR bytes to path through OutputFile: a regular file at path is
+// replaced whole or not at all (a reader never sees a half-written still), and a symbolic link at
+// path is replaced, never followed; a device, FIFO or socket there is written in place (a FIFO
+// only when someone reads it already). A new file gets the mode a new file would get. Returns true
+// when the still is written; on any failure an old file at path is left as it was, no temporary
+// file stays, and false is returned. Prints nothing.
 bool writeStillFile(const char* path);

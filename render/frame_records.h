@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cells/screen.h"
+#include "io/output_file.h"
 #include "raytrace/scene.h"
-#include "render/output_file.h"
 
 // Words per frame record: the 80 x 50 frame.
 constexpr int kFrameWords = kScreenCells;
