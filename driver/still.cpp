@@ -1,16 +1,16 @@
 #include "driver/still.h"
 
+#include "cells/console_palette.h"
 #include "io/output_file.h"
 #include "raytrace/renderer.h"
+#include "raytrace/shade_value.h"
 
 uint32_t StillBuffer[kStillPixels];
 
-const uint8_t stillPalette[8][3] = {
-    {84, 84, 84},  {84, 84, 252},  {84, 252, 84},  {84, 252, 252},
-    {252, 84, 84}, {252, 84, 252}, {252, 252, 84}, {252, 252, 252},
-};
-
 namespace {
+
+// The still's colour of each colour index of a ShadeValue: the bright half of the console palette.
+constexpr int kStillPaletteBase = 8;
 
 // The file's bytes, converted in one pass before writing; kept for the run, not per grab.
 uint8_t stillFileBytes[kStillBytes];
@@ -26,12 +26,13 @@ uint8_t scaledChannel(uint32_t channel, uint32_t lvl)
 StillColour stillColour(uint32_t shade)
 {
     // Intensities above 960 (never written by the renderer) count as 960.
-    uint32_t intensity = shade >> 3;
+    uint32_t intensity = shadeIntensity(shade);
     if (intensity > kMaxIntensity)
         intensity = kMaxIntensity;
     const uint32_t lvl = intensity * 255 / 960;
-    const uint8_t* rgb = stillPalette[shade & 7];
-    return StillColour{scaledChannel(rgb[0], lvl), scaledChannel(rgb[1], lvl), scaledChannel(rgb[2], lvl)};
+    const int colour = kStillPaletteBase + static_cast<int>(shadeColour(shade));
+    return StillColour{scaledChannel(paletteRed(colour), lvl), scaledChannel(paletteGreen(colour), lvl),
+                       scaledChannel(paletteBlue(colour), lvl)};
 }
 
 void renderStill(Scene& scene)

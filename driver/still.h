@@ -15,18 +15,15 @@ constexpr size_t kStillBytes = kStillPixels * 3;  // 2359296
 // The last still rendered: ShadeValues, row-major, row 0 at the top.
 extern uint32_t StillBuffer[kStillPixels];
 
-// Red, green, blue of each colour index of a ShadeValue: the bright half of the text palette.
-extern const uint8_t stillPalette[8][3];
-
 struct StillColour {
     uint8_t red;
     uint8_t green;
     uint8_t blue;
 };
 
-// The true colour of one ShadeValue: lvl = intensity * 255 / 960, and each palette channel
-// becomes min(255, channel * lvl / 160). Intensity 0 is black; 960 lifts a channel of 84 to 133
-// and one of 252 to 255; intensities above 960 count as 960.
+// The true colour of one ShadeValue: lvl = intensity * 255 / 960, and each channel of the bright
+// console colour 8 + colour index becomes min(255, channel * lvl / 160). Intensity 0 is black;
+// 960 lifts a channel of 84 to 133 and one of 252 to 255; intensities above 960 count as 960.
 StillColour stillColour(uint32_t shade);
 
 // Renders the scene at 1024 x 768 into StillBuffer with the frame renderer, with the scene's

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cells/cell_mapping.h"
+#include "cells/screen.h"
 #include "io/output_file.h"
 #include "raytrace/scene.h"
 
