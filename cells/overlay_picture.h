@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+#include "cells/screen.h"
+
 constexpr int kOverlayRows = 256;
-constexpr int kOverlayColumns = 80;
+constexpr int kOverlayColumns = kScreenColumns;
 // Pixel values from here up are transparent; below it they index normalCells.
 constexpr uint32_t kOverlayTransparent = 128;
 // Offset of the pixel bytes in the file (14 + 40 + 256 * 4 bytes of headers and palette).

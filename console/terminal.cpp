@@ -298,8 +298,8 @@ void installHandlers()
 
 void updateVisibleSize()
 {
-    unsigned short rows = kFrameRows;
-    unsigned short columns = kFrameColumns;
+    unsigned short rows = kScreenRows;
+    unsigned short columns = kScreenColumns;
     readTerminalSize(rows, columns);
     encoder.visibleRows = rows;
     encoder.visibleColumns = columns;
@@ -359,11 +359,13 @@ int writeFrame(const ConsoleCell* cells)
 
 void clearScreen(ConsoleCell* cells)
 {
-    for (int i = 0; i < kFrameCells; ++i) cells[i] = makeCell(kBlankCharacter, 7, 0);
+    for (int i = 0; i < kScreenCells; ++i) cells[i] = makeCell(kBlankCharacter, 7, 0);
     writeFrame(cells);
     releaseConsole();
 }
 
+// The demo's fixed texts, word for word as it has always printed them: logs of its runs and the
+// people who know the demo look for exactly these.
 void showHint() { printMessage(" use alt+enter? "); }
 
 void onProcessExit() { printMessage("CTRL C !!!!!!!!!!!!!!!!!!!!!"); }
@@ -389,4 +391,3 @@ void releaseConsole()
     handBack();
 }
 
-bool consoleHasKeyReleases() { return keyReleases; }

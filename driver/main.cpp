@@ -13,6 +13,7 @@
 #include "driver/manual_camera.h"
 #include "driver/scene_setup.h"
 #include "driver/still.h"
+#include "io/output_file.h"
 #include "music/music.h"
 #include "raytrace/scene.h"
 
@@ -23,6 +24,7 @@ uint32_t FrameBuffer[kScreenCells];
 // Set when a still could not be written; told once the user's screen is back.
 bool stillFailed = false;
 
+// The texts printed here are the demo's fixed ones, kept word for word (see console/terminal.cpp).
 void grabStill(Scene& scene)
 {
     printMessage("grabbing...");
@@ -76,6 +78,8 @@ int main(int argc, char** argv)
         return 0;
     }
     std::atexit(onProcessExit);
+    // After the console's own handlers: a signal during a still write removes its temporary file.
+    cleanUpOutputsOnSignals();
     printMessage("init..");
     buildCellTables();
     startMusic();
