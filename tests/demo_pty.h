@@ -79,13 +79,22 @@ public:
         for (int64_t left; (left = end - steadyMicros()) > 0;) {
             pollfd fd{master_, POLLIN, 0};
             if (poll(&fd, 1, static_cast<int>(left / 1000) + 1) <= 0) continue;
-            char buffer[65536];
-            const ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0) return; // the demo has ended and closed the terminal
-            chunks.push_back({steadyMicros(), std::string(buffer, static_cast<size_t>(n))});
-            output.append(buffer, static_cast<size_t>(n));
+            if (!readChunk()) return;
         }
     }
+
+    // Reads what is there now; false once the demo has ended and closed the terminal.
+    bool readChunk()
+    {
+        char buffer[65536];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        chunks.push_back({steadyMicros(), std::string(buffer, static_cast<size_t>(n))});
+        output.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+
+    int terminalFd() const { return master_; }
 
     void send(const std::string& keys)
     {
