@@ -6,6 +6,7 @@
 #include "music/steered_clock.h"
 
 #include <libopenmpt/libopenmpt.h>
+#include <pa_linux_alsa.h>
 #include <portaudio.h>
 
 #include <algorithm>
@@ -16,6 +17,9 @@ namespace {
 
 // libopenmpt 0.3 brought the play.at_end control the player relies on.
 constexpr uint32_t oldestLibopenmpt = (0u << 24) | (3u << 16);
+
+// The output buffer asked for at least (seconds).
+constexpr double minimumLatencySeconds = 0.15;
 
 openmpt_module* songHandle = nullptr;
 PaStream* outputStream = nullptr;
@@ -126,13 +130,17 @@ bool openOutputStream()
     parameters.device = device;
     parameters.channelCount = 2;
     parameters.sampleFormat = paFloat32;
-    // The clock follows the reported output times, so the safer high latency costs nothing in sync.
-    parameters.suggestedLatency = info->defaultHighOutputLatency;
+    // The clock follows the reported output times, so a generous buffer costs nothing in sync and
+    // keeps a busy machine from running the output dry.
+    parameters.suggestedLatency = std::max(info->defaultHighOutputLatency, minimumLatencySeconds);
     if (Pa_OpenStream(&outputStream, nullptr, &parameters, songSampleRate, paFramesPerBufferUnspecified,
                       paNoFlag, renderAudio, nullptr) != paNoError) {
         outputStream = nullptr;
         return false;
     }
+    // The render loop keeps a core busy: where the system allows it, the callback runs first.
+    const PaHostApiInfo* hostApi = Pa_GetHostApiInfo(info->hostApi);
+    if (hostApi && hostApi->type == paALSA) PaAlsa_EnableRealtimeScheduling(outputStream, 1);
     const PaStreamInfo* streamInfo = Pa_GetStreamInfo(outputStream);
     streamLatencySeconds = streamInfo ? streamInfo->outputLatency : 0.0;
     return true;
