@@ -360,8 +360,10 @@ bool OutputFile::linkIntoPlace()
 {
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_);
-    if (linkat(AT_FDCWD, link, folderFd_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    if (errno != EEXIST) return fail("cannot create", errno);
+    if (!targetExists_) {
+        if (linkat(AT_FDCWD, link, folderFd_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return fail("cannot create", errno);
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary = temporaryName(name_);
         SignalsHeld held;
