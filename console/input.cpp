@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include <poll.h>
 #include <unistd.h>
 
 #include "console/input_parser.h"
+#include "io/monotonic_clock.h"
 
 namespace {
 
@@ -15,13 +15,6 @@ InputParser parser;
 NoWaitOutput traceOutput;
 bool traceChecked = false;
 bool inputClosed = false;
-
-int64_t monotonicMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // Moves whatever standard input has ready into the parser, as far as there is room.
 void readAvailable(int64_t nowMs)

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cerrno>
-#include <ctime>
 
 #include <poll.h>
 #include <stdio_ext.h>
@@ -16,6 +15,8 @@
 
 #include "console/frame_encoder.h"
 #include "console/nowait_output.h"
+#include "io/monotonic_clock.h"
+#include "io/write_all.h"
 
 namespace {
 
@@ -54,17 +55,6 @@ void openStandardOutput()
     openNoWaitOutput(standardOutput, kOutputFd);
 }
 
-void writeAll(int fd, const char* bytes, size_t length)
-{
-    while (length > 0) {
-        const ssize_t n = write(fd, bytes, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        length -= static_cast<size_t>(n);
-    }
-}
-
 void writeText(const char* text) { writeAll(kOutputFd, text, std::strlen(text)); }
 
 // Raw mode: no echo, no line input, no signals from keys, no flow control; reads never wait.
@@ -90,13 +80,6 @@ void enterScreenModes()
         writeText("\x1b[?1003h\x1b[?1006h");
         if (keyReleases) writeText("\x1b[>11u");
     }
-}
-
-long long monotonicMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // Reads and drops input until the terminal has been quiet for a moment: reports already on their

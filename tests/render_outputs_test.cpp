@@ -416,8 +416,13 @@ TEST_F(RenderOutputs, UnreadableOverlaysAndEmptyValuesSaySo)
 
 TEST_F(RenderOutputs, NoSignalLeavesAFileBehind)
 {
+    // Nothing can clean up after SIGKILL: only unnamed temporary files leave nothing then.
+    const int probe = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    const bool unnamedFiles = probe >= 0;
+    if (unnamedFiles) close(probe);
     for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
+        if (signal == SIGKILL && !unnamedFiles) continue;
         for (const std::string& name : names()) fs::remove_all(folder / name);
         Running render({{"--shades", (folder / "shades.bin").string(), "--state", (folder / "state.jsonl").string()}});
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
