@@ -1,6 +1,7 @@
 #include "console/input.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -14,6 +15,7 @@ namespace {
 InputParser parser;
 bool traceChecked = false;
 bool inputClosed = false;
+bool inputIsTerminal = false;
 
 int64_t monotonicMs()
 {
@@ -51,8 +53,19 @@ bool pollInput(InputState& state)
         traceChecked = true;
         // The key trace is for a redirected standard error only (vantrel 2>keys.log).
         parser.traceFd = isatty(2) ? -1 : 2;
+        inputIsTerminal = isatty(0) == 1;
     }
     const int64_t now = monotonicMs();
     readAvailable(now);
-    return takeInputEvents(parser, state, now);
+    const bool escape = takeInputEvents(parser, state, now);
+    if (parser.suspendAsked) {
+        parser.suspendAsked = false;
+        // Ctrl+Z from a terminal suspends as the terminal's own suspend key would have (raw mode
+        // turned that off); the SIGTSTP handler hands the terminal back and takes it again.
+        if (inputIsTerminal) {
+            raise(SIGTSTP);
+            releaseAllKeys(parser, state);
+        }
+    }
+    return escape;
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "console/frame_encoder.h"
+#include "console/terminfo.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ constexpr int kQueryTimeoutMs = 300;
 bool screenSetUp = false;   // alternate screen and friends on standard output
 bool rawInput = false;      // standard input in raw mode
 bool inputReports = false;  // mouse reports (and the keyboard protocol) asked for
+bool mouseReports = false;  // mouse reports on (not under GNU screen without the free camera)
 bool keyReleases = false;   // kitty keyboard flags pushed
 termios originalSettings;
 unsigned short originalRows = 0;
@@ -75,7 +77,7 @@ void enterScreenModes()
         writeText("\x1b[22;0t\x1b[?1049h\x1b[?25l\x1b[?7l\x1b]2;Vantrel\x1b\\\x1b[0m\x1b[2J\x1b[H");
     }
     if (inputReports) {
-        writeText("\x1b[?1003h\x1b[?1006h");
+        if (mouseReports) writeText("\x1b[?1003h\x1b[?1006h");
         if (keyReleases) writeText("\x1b[>11u");
     }
 }
@@ -260,15 +262,31 @@ void installHandlers()
     }
 }
 
+// The terminal's size when the last frame was clipped, told after the hand-back; 0 when it fitted.
+int clippedRows = 0;
+int clippedColumns = 0;
+
+// The terminal's columns right of the frame's left edge: messages run on into them.
+int columnsFromFrameLeft() { return encoder.visibleColumns - encoder.left; }
+
 void updateVisibleSize()
 {
     unsigned short rows = kFrameRows;
     unsigned short columns = kFrameColumns;
     readTerminalSize(rows, columns);
-    encoder.visibleRows = rows;
-    encoder.visibleColumns = columns;
-    if (messageColumn >= columns) messageColumn = columns - 1;
+    placeFrame(encoder, rows, columns);
+    if (messageColumn >= columnsFromFrameLeft()) messageColumn = columnsFromFrameLeft() - 1;
     encoder.cursorColumn = messageColumn;
+}
+
+// A terminal that cannot show frames gets none, as when standard output is not a terminal.
+bool terminalCanShowFrames(const TerminalFacts& facts)
+{
+    const char* const reason = framesRefusedReason(facts);
+    if (reason == nullptr) return true;
+    std::fprintf(stderr, "vantrel: TERM=%s %s, so no frames are shown; the demo plays on without a picture\n",
+                 facts.term, reason);
+    return false;
 }
 
 }  // namespace
@@ -276,6 +294,8 @@ void updateVisibleSize()
 void initConsole(int32_t width, int32_t height)
 {
     screenSetUp = isatty(kOutputFd) == 1;
+    const TerminalFacts facts = readTerminalFacts();
+    if (screenSetUp) screenSetUp = terminalCanShowFrames(facts);
     rawInput = isatty(kInputFd) == 1 && tcgetattr(kInputFd, &originalSettings) == 0;
     if (!screenSetUp && !rawInput) return;
     if (screenSetUp) readTerminalSize(originalRows, originalColumns);
@@ -283,6 +303,8 @@ void initConsole(int32_t width, int32_t height)
     if (rawInput) enterRawMode();
     // Mouse reports and the keyboard protocol only where the frames are shown.
     inputReports = screenSetUp && rawInput;
+    // GNU screen holds a lone Escape back while mouse reports are on, until the next key comes.
+    mouseReports = inputReports && !isGnuScreen(facts);
     keyReleases = inputReports && queryKeyReleases();
     buildRestoreBytes(width, height);
     enterScreenModes();
@@ -292,9 +314,7 @@ void initConsole(int32_t width, int32_t height)
         char resize[32];
         std::snprintf(resize, sizeof resize, "\x1b[8;%d;%dt", height, width);
         writeText(resize);
-        const char* colourTerm = std::getenv("COLORTERM");
-        encoder.trueColour = colourTerm != nullptr &&
-            (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
+        encoder.colourMode = chooseColourMode(facts);
         updateVisibleSize();
     }
 }
@@ -313,6 +333,9 @@ int writeFrame(const ConsoleCell* cells)
         std::fflush(stdout);
         encoder.shownValid = false;
     }
+    const bool clipped = encoder.visibleRows < kFrameRows || encoder.visibleColumns < kFrameColumns;
+    clippedRows = clipped ? encoder.visibleRows : 0;
+    clippedColumns = clipped ? encoder.visibleColumns : 0;
     const size_t length = encodeFrame(encoder, cells, frameBytes);
     writeAll(kOutputFd, frameBytes, length);
     return static_cast<int>(length);
@@ -337,9 +360,11 @@ void printMessage(const char* text)
     if (!screenSetUp || !terminalTaken) return;
     // Autowrap is off: text past the last column stays in the last column.
     messageColumn += static_cast<int>(std::strlen(text));
-    if (messageColumn >= encoder.visibleColumns) messageColumn = encoder.visibleColumns - 1;
+    if (messageColumn >= columnsFromFrameLeft()) messageColumn = columnsFromFrameLeft() - 1;
     encoder.cursorColumn = messageColumn;
     encoder.shownValid = false;
+    // Text that ran on past the frame's right edge is wiped by the next frame too.
+    if (columnsFromFrameLeft() > kFrameColumns) encoder.clearFirst = true;
 }
 
 void releaseConsole()
@@ -347,6 +372,21 @@ void releaseConsole()
     if (!terminalTaken) return;
     std::fflush(stdout);
     handBack(true);
+    if (clippedRows != 0) {
+        std::printf("vantrel: the terminal had %dx%d cells, so the %dx%d picture was cut off; make it %d columns "
+                    "by %d rows to see it whole (a smaller font or a larger window; in tmux: tmux new -x %d -y %d)\n",
+                    clippedColumns, clippedRows, kFrameColumns, kFrameRows, kFrameColumns, kFrameRows,
+                    kFrameColumns, kFrameRows);
+        std::fflush(stdout);
+        clippedRows = 0;
+    }
+}
+
+void enableMouseForFreeCamera()
+{
+    if (!inputReports || mouseReports) return;
+    mouseReports = true;
+    if (terminalTaken) writeText("\x1b[?1003h\x1b[?1006h");
 }
 
 bool consoleHasKeyReleases() { return keyReleases; }

@@ -74,6 +74,7 @@ int main(int argc, char** argv)
         std::printf("unknown commandline parameter");
         return 0;
     }
+    if (options.manual) enableMouseForFreeCamera();
     std::atexit(onProcessExit);
     printMessage("init..");
     buildCellTables();

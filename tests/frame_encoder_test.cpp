@@ -30,7 +30,7 @@ TEST(FrameEncoder, FullFrameThenOnlyChangedCells)
     for (bool trueColour : {false, true}) {
         SCOPED_TRACE(trueColour);
         FrameEncoder encoder;
-        encoder.trueColour = trueColour;
+        encoder.colourMode = trueColour ? ColourMode::TrueColour : ColourMode::Sgr16;
         VtScreen screen(50, 80);
         fillPattern();
         const std::string first = encode(encoder);
@@ -92,7 +92,7 @@ TEST(FrameEncoder, ColoursIn16AndIn24Bits)
         SCOPED_TRACE(testing::Message() << c.fg << " on " << c.bg);
         for (bool trueColour : {false, true}) {
             FrameEncoder encoder;
-            encoder.trueColour = trueColour;
+            encoder.colourMode = trueColour ? ColourMode::TrueColour : ColourMode::Sgr16;
             VtScreen screen(50, 80);
             for (uint32_t& cell : cells) cell = makeCell(kDarkShade, c.fg, c.bg);
             const std::string bytes = encode(encoder);
