@@ -66,9 +66,18 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
     bool mapsCells = !options.cellsPath.empty() || !options.pngPattern.empty() || options.bench;
     bool rendersFrames = mapsCells || !options.shadesPath.empty();
     if (mapsCells) {
-        buildCellTables();
-        if (!options.overlayPath.empty() && !loadOverlayPictureFrom(options.overlayPath.c_str()))
-            return fail("cannot read the overlay picture " + options.overlayPath);
+        fillCellTables();
+        if (!options.overlayPath.empty()) {
+            if (!loadOverlayPictureFrom(options.overlayPath.c_str()))
+                return fail("cannot read the overlay picture " + options.overlayPath);
+        } else if (!loadOverlayPicture()) {
+            // Not fatal: the film is whole without its texts, but the user should know.
+            std::fprintf(stderr,
+                         "vantrel-render: warning: no overlay picture: varad.dat is neither in the current folder, "
+                         "nor beside the program, nor in %s; the frames are drawn without it (--overlay FILE "
+                         "names one)\n",
+                         installedOverlayFolder());
+        }
     }
 
     static Scene scene;
