@@ -373,8 +373,8 @@ void releaseConsole()
     std::fflush(stdout);
     handBack(true);
     if (clippedRows != 0) {
-        std::printf("vantrel: the terminal had %dx%d cells, so the %dx%d picture was cut off; make it %d columns "
-                    "by %d rows to see it whole (a smaller font or a larger window; in tmux: tmux new -x %d -y %d)\n",
+        std::printf("vantrel: the terminal had %dx%d cells, so the %dx%d picture was cut off; give it %d columns "
+                    "and %d rows (a smaller font, a larger window, or tmux new -x %d -y %d)\n",
                     clippedColumns, clippedRows, kFrameColumns, kFrameRows, kFrameColumns, kFrameRows,
                     kFrameColumns, kFrameRows);
         std::fflush(stdout);
