@@ -61,9 +61,11 @@ bool pollInput(InputState& state)
     if (parser.suspendAsked) {
         parser.suspendAsked = false;
         // Ctrl+Z from a terminal suspends as the terminal's own suspend key would have (raw mode
-        // turned that off); the SIGTSTP handler hands the terminal back and takes it again.
+        // turned that off): SIGTSTP to the whole process group, so that a script that started the
+        // demo stops with it and the shell takes the terminal back. The SIGTSTP handler hands the
+        // terminal back first and takes it again on continue.
         if (inputIsTerminal) {
-            raise(SIGTSTP);
+            kill(0, SIGTSTP);
             releaseAllKeys(parser, state);
         }
     }
