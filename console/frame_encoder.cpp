@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cells/console_cell.h"
 #include "cells/console_palette.h"
 #include "console/cp437.h"
 
@@ -83,20 +84,20 @@ bool rewriteGap(Output& o, const uint32_t* cells, int row, int cursorRow, int cu
     const int jumpBytes = 4 + digits(o.top + row + 1) + digits(o.left + column + 1);
     int gapBytes = 0;
     for (int c = cursorColumn; c < column; ++c) {
-        const uint32_t cell = cells[row * kFrameColumns + c];
-        const uint8_t character = static_cast<uint8_t>(cell);
+        const uint32_t cell = cells[row * kScreenColumns + c];
+        const uint8_t character = static_cast<uint8_t>(cellCharacter(cell));
         const bool blank = character == ' ' || character == 0;
-        if (!plain && ((!blank && static_cast<int>((cell >> 16) & 15) != foreground) ||
-                       static_cast<int>((cell >> 20) & 15) != background))
+        if (!plain && ((!blank && static_cast<int>(cellForeground(cell)) != foreground) ||
+                       static_cast<int>(cellBackground(cell)) != background))
             return false;
         uint8_t length = 0;
-        cp437Utf8(static_cast<uint8_t>(cell), length);
+        cp437Utf8(static_cast<uint8_t>(cellCharacter(cell)), length);
         gapBytes += length;
     }
     if (gapBytes >= jumpBytes) return false;
     for (int c = cursorColumn; c < column; ++c) {
         uint8_t length = 0;
-        const char* glyph = cp437Utf8(static_cast<uint8_t>(cells[row * kFrameColumns + c]), length);
+        const char* glyph = cp437Utf8(static_cast<uint8_t>(cellCharacter(cells[row * kScreenColumns + c])), length);
         o.bytes(glyph, length);
     }
     return true;
@@ -108,11 +109,9 @@ void placeFrame(FrameEncoder& encoder, int rows, int columns)
 {
     encoder.visibleRows = rows;
     encoder.visibleColumns = columns;
-    encoder.top = rows > kFrameRows ? (rows - kFrameRows) / 2 : 0;
-    encoder.left = columns > kFrameColumns ? (columns - kFrameColumns) / 2 : 0;
+    encoder.top = rows > kScreenRows ? (rows - kScreenRows) / 2 : 0;
+    encoder.left = columns > kScreenColumns ? (columns - kScreenColumns) / 2 : 0;
 }
-
-uint32_t consoleRgb(uint32_t colour) { return consolePalette[colour & 15]; }
 
 uint32_t sgrColour(uint32_t colour)
 {
@@ -121,8 +120,8 @@ uint32_t sgrColour(uint32_t colour)
 
 size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
 {
-    const int rows = std::clamp(encoder.visibleRows - encoder.top, 0, kFrameRows);
-    const int columns = std::clamp(encoder.visibleColumns - encoder.left, 0, kFrameColumns);
+    const int rows = std::clamp(encoder.visibleRows - encoder.top, 0, kScreenRows);
+    const int columns = std::clamp(encoder.visibleColumns - encoder.left, 0, kScreenColumns);
     // Without colours only the characters count.
     const bool plain = encoder.colourMode == ColourMode::Plain;
     const uint32_t shownMask = plain ? 0xFFFFu : 0xFFFFFFFFu;
@@ -140,7 +139,7 @@ size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
     int background = -1;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const int index = row * kFrameColumns + column;
+            const int index = row * kScreenColumns + column;
             const uint32_t cell = cells[index];
             if (encoder.shownValid && encoder.shown[index] == (cell & shownMask)) continue;
             encoder.shown[index] = cell & shownMask;
@@ -148,11 +147,11 @@ size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
                 if (!rewriteGap(o, cells, row, cursorRow, cursorColumn, column, foreground, background, plain))
                     o.moveTo(row, column);
             }
-            const int bg = static_cast<int>((cell >> 20) & 15);
+            const int bg = static_cast<int>(cellBackground(cell));
             // A blank shows no foreground: keep whichever is set.
-            const uint8_t character = static_cast<uint8_t>(cell);
+            const uint8_t character = static_cast<uint8_t>(cellCharacter(cell));
             const bool blank = (character == ' ' || character == 0) && foreground >= 0;
-            const int fg = blank ? foreground : static_cast<int>((cell >> 16) & 15);
+            const int fg = blank ? foreground : static_cast<int>(cellForeground(cell));
             if (!plain && (fg != foreground || bg != background)) {
                 o.text("\x1b[");
                 if (fg != foreground) o.colour(static_cast<uint32_t>(fg), 30, encoder.colourMode);
@@ -163,7 +162,7 @@ size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
                 background = bg;
             }
             uint8_t length = 0;
-            const char* glyph = cp437Utf8(static_cast<uint8_t>(cell), length);
+            const char* glyph = cp437Utf8(static_cast<uint8_t>(cellCharacter(cell)), length);
             o.bytes(glyph, length);
             cursorRow = row;
             // At the last column the cursor stays put (no autowrap): the next cell needs a move.

@@ -13,6 +13,7 @@
 namespace {
 
 InputParser parser;
+NoWaitOutput traceOutput;
 bool traceChecked = false;
 bool inputClosed = false;
 bool inputIsTerminal = false;
@@ -52,7 +53,10 @@ bool pollInput(InputState& state)
     if (!traceChecked) {
         traceChecked = true;
         // The key trace is for a redirected standard error only (vantrel 2>keys.log).
-        parser.traceFd = isatty(2) ? -1 : 2;
+        if (isatty(2) != 1) {
+            openNoWaitOutput(traceOutput, 2);
+            if (isOpen(traceOutput)) parser.trace = &traceOutput;
+        }
         inputIsTerminal = isatty(0) == 1;
     }
     const int64_t now = monotonicMs();
@@ -71,3 +75,5 @@ bool pollInput(InputState& state)
     }
     return escape;
 }
+
+uint64_t droppedTraceEvents() { return traceOutput.droppedWrites; }

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "console/input.h"
+#include "console/nowait_output.h"
 
 constexpr int kMaxEventsPerPoll = 32;
 constexpr size_t kPendingInputBytes = 4096;
@@ -39,7 +40,7 @@ struct InputParser {
     uint64_t heldSincePoll[12] = {};
     bool heldByRule[12] = {};
     uint8_t mouseButtons = 0;      // 1 left, 2 right, 4 middle, as tracked from the reports
-    int traceFd = -1;              // where key events are traced; -1: nowhere
+    NoWaitOutput* trace = nullptr; // where key events are traced (never waited for); null: nowhere
     bool suspendAsked = false;     // Ctrl+Z was met; the caller suspends and clears it
 };
 

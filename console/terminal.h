@@ -54,6 +54,3 @@ void releaseConsole();
 /// on (until the next key or mouse report comes), so there initConsole leaves them off and this
 /// turns them on; elsewhere they are on from the start and this changes nothing.
 void enableMouseForFreeCamera();
-
-/// Whether the terminal sends key-release reports (kitty keyboard protocol in force).
-bool consoleHasKeyReleases();

@@ -80,7 +80,7 @@ struct Launch {
 
 // The demo on a pseudo-terminal, started by a small job-control shell of its own (so that Ctrl+Z
 // can stop it: a process group without one is orphaned and never stops).
-class PtyDemo {
+class FitRun {
 public:
     VtScreen screen;
     std::string raw;  // every byte the terminal received
@@ -89,7 +89,7 @@ public:
     int status = -1;  // of the shell: the demo's exit status, or 128 + its signal
     bool noPseudoTerminal = false;
 
-    explicit PtyDemo(const Launch& launch) : screen(launch.rows, launch.columns)
+    explicit FitRun(const Launch& launch) : screen(launch.rows, launch.columns)
     {
         screen.kittyKeyboard = launch.kitty;
         winsize size{};
@@ -145,7 +145,7 @@ public:
         errFd_ = errPipe[0];
     }
 
-    ~PtyDemo()
+    ~FitRun()
     {
         if (shell_ > 0 && status == -1) {
             if (demo_ > 0) kill(demo_, SIGKILL);
@@ -262,7 +262,7 @@ bool pictureExactlyIn(const VtScreen& s, const Area& area)
     return true;
 }
 
-bool handedBack(const PtyDemo& run)
+bool handedBack(const FitRun& run)
 {
     const termios now = run.settingsNow();
     return !run.screen.altScreen && run.screen.cursorVisible && now.c_lflag == run.before.c_lflag &&
@@ -284,7 +284,7 @@ TEST_F(TerminalFit, CentredInALargerTerminalAndAgainAfterAResize)
     Launch launch;
     launch.rows = 60;
     launch.columns = 100;
-    PtyDemo run(launch);
+    FitRun run(launch);
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     EXPECT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, {5, 10, 50, 80}); })) << run.screen.allText();
@@ -308,7 +308,7 @@ TEST_F(TerminalFit, ASmallerTerminalIsToldAfterTheHandBack)
 {
     Launch launch;
     launch.rows = 24;
-    PtyDemo run(launch);
+    FitRun run(launch);
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, {0, 0, 24, 80}); })) << run.screen.allText();
@@ -342,7 +342,7 @@ TEST_F(TerminalFit, NoFramesWithoutCursorAddressingAndOneLineSaysWhy)
         Launch launch;
         launch.term = c.term;
         launch.stderrToPipe = true;
-        PtyDemo run(launch);
+        FitRun run(launch);
         if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
         ASSERT_TRUE(run.started());
         // Keys are still read: raw mode, and Escape ends the demo.
@@ -425,7 +425,7 @@ TEST_P(TerminalColours, AsTheTerminalTellsThem)
     launch.term = c.term;
     launch.environment = c.environment;
     launch.args = c.args;
-    PtyDemo run(launch);
+    FitRun run(launch);
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     if (c.colours.empty()) {
@@ -473,7 +473,7 @@ TEST_P(TerminalSuspend, CtrlZHandsBackStopsAndResumesWithAFullPicture)
     const bool kitty = GetParam();
     Launch launch;
     launch.kitty = kitty;
-    PtyDemo run(launch);
+    FitRun run(launch);
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     const Area whole{0, 0, 50, 80};
