@@ -157,8 +157,12 @@ TEST(FrameEncoder, CentredInALargerTerminalWithTheCursorOnThePicture)
         cells[79] = makeCell('Z', 7, 0);
         screen.feed(encode(encoder));
         EXPECT_EQ(screen.at(c.top, c.left).ch, U'A');
-        if (c.left + 80 <= c.columns) EXPECT_EQ(screen.at(c.top, c.left + 79).ch, U'Z');
-        if (c.left > 0) EXPECT_EQ(screen.at(c.top, c.left - 1).fg, -1);
+        if (c.left + 80 <= c.columns) {
+            EXPECT_EQ(screen.at(c.top, c.left + 79).ch, U'Z');
+        }
+        if (c.left > 0) {
+            EXPECT_EQ(screen.at(c.top, c.left - 1).fg, -1);
+        }
         EXPECT_EQ(screen.row, c.top);
         EXPECT_EQ(screen.column, c.left + 6);
         EXPECT_EQ(screen.scrolls, 0);
