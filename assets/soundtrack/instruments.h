@@ -9,7 +9,8 @@ enum Instrument : int {
     Snare,
     ClosedHat,
     OpenHat,
-    Crash,
+    Crash,      ///< the long crash of the big hits and the scene cuts
+    ShortCrash, ///< the same cymbal choked, for hits that follow each other closely
     Riser,
     Bass,
     Pad,
@@ -17,6 +18,7 @@ enum Instrument : int {
     Arp,
     Stab,
     Tom,
+    Boom,
 };
 
 /// Synthesises every sample and adds the instruments in the order of the enum.
