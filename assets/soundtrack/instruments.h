@@ -11,6 +11,7 @@ enum Instrument : int {
     OpenHat,
     Crash,      ///< the long crash of the big hits and the scene cuts
     ShortCrash, ///< the same cymbal choked, for hits that follow each other closely
+    PushCrash,  ///< choked at once, for a push on the last row of a bar
     Riser,
     Bass,
     Pad,

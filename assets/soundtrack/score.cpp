@@ -22,7 +22,9 @@
 #include "assets/soundtrack/modgen/notation.h"
 #include "timeline/beat_table.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,7 +58,8 @@ constexpr int drumNote = 60;
 // The scene cuts: each lands on a crash, most after a roll.
 constexpr int sceneCuts[] = {128, 256, 512, 640};
 // The finale's pictures: the beam and "THE END".
-constexpr int beamRow = 763, theEndRow = 764;
+constexpr int climaxFrom = 640, climaxTo = 752;
+constexpr int finaleRow = 753, beamRow = 763, theEndRow = 764;
 
 // The chords of each stretch, as played; they also choose the stab of a hit there.
 struct Harmony {
@@ -115,59 +118,74 @@ std::string withVolume(const char* note, int volume)
     return std::string(note) + ":" + std::to_string(volume);
 }
 
-// No hat on a hit's row or the row after, so nothing masks the cymbal's strike.
-void clearHats(Score& s, int row)
-{
-    s.clear(HatTrack, row, row + 2);
-}
+// A hit of the film: a big one (a flash, a bend, a scene cut, the finale's pictures) or a colour
+// accent of the climax.
+struct Hit {
+    int row;
+    bool big;
+};
 
-// A big hit: the long crash, a boom in place of the kick, and a full stab, root and octave.
-void bigHit(Score& s, int row)
+// Every hit, in row order: the film's beat table, its colour accents, the scene cuts, the finale.
+std::vector<Hit> filmHits()
 {
-    s.steps(CrashTrack, Crash, row, row + 1, "x:64", drumNote);
-    s.steps(BoomTrack, Boom, row, row + 1, "x:56", drumNote);
-    s.at(row, KickTrack) = {};
-    const char* stab = stabAt(row);
-    s.steps(StabTrack, Stab, row, row + 1, withVolume(stab, 64).c_str());
-    int octave = noteNumber(stab) + 12;
-    ItCell& high = s.at(row, StabHighTrack);
-    high = {static_cast<uint8_t>(octave), Stab, 52, 0, 0};
-    clearHats(s, row);
-}
-
-// A colour accent of the climax: the next one follows within a bar, so the cymbal is choked and
-// the stab cut after three rows; a boom in place of the kick, and a snare.
-void colourHit(Score& s, int row)
-{
-    s.steps(CrashTrack, ShortCrash, row, row + 1, "x:64", drumNote);
-    s.steps(BoomTrack, Boom, row, row + 1, "x:44", drumNote);
-    s.at(row, KickTrack) = {};
-    s.steps(SnareTrack, Snare, row, row + 1, "x:48", drumNote);
-    const char* stab = stabAt(row);
-    s.steps(StabTrack, Stab, row, row + 1, withVolume(stab, 60).c_str());
-    int octave = noteNumber(stab) + 12;
-    s.at(row, StabHighTrack) = {static_cast<uint8_t>(octave), Stab, 40, 0, 0};
-    for (int channel : {StabTrack, StabHighTrack})
-        if (s.at(row + 3, channel).empty()) s.at(row + 3, channel).note = noteCut;
-    clearHats(s, row);
-}
-
-// The hits on the film's beat table: its flash and bend windows, and the colour accents.
-void beatHits(Score& s)
-{
-    for (const timeline::BeatWindow& window : timeline::kBeatWindows) bigHit(s, window.start / ticksPerRow);
+    std::vector<Hit> hits;
+    for (const timeline::BeatWindow& window : timeline::kBeatWindows) hits.push_back({window.start / ticksPerRow, true});
     auto colour = [&](const auto& accents) {
-        for (const timeline::ColourAccent& accent : accents) {
-            int row = accent.start / ticksPerRow;
-            // A bend window on the same row has its big hit already.
-            if (s.at(row, CrashTrack).instrument != Crash) colourHit(s, row);
-        }
+        for (const timeline::ColourAccent& accent : accents) hits.push_back({accent.start / ticksPerRow, false});
     };
     colour(timeline::kColourAccentsA);
     colour(timeline::kColourAccentsB);
     colour(timeline::kColourAccentsC);
     colour(timeline::kColourAccentsD);
-    for (int row : sceneCuts) bigHit(s, row);
+    for (int row : sceneCuts) hits.push_back({row, true});
+    for (int row : {finaleRow, beamRow, theEndRow}) hits.push_back({row, true});
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.row < b.row; });
+    return hits;
+}
+
+// A hit: a cymbal, a boom in place of the kick and a chord stab, root and octave; a big hit has
+// them louder. When the next hit follows within a bar, the cymbal is choked and the stab cut after
+// three rows, so that each hit stands on its own. No hat on the hit's row or the row after, so
+// nothing masks the cymbal's strike.
+void strike(Score& s, const Hit& hit, int rowsToNext)
+{
+    const int row = hit.row;
+    const bool close = rowsToNext < bar;
+    // A push on a bar's last row is choked soonest: the downbeat after it is heard clean.
+    const bool push = row % bar == bar - 1;
+    const int cymbal = push ? PushCrash : close ? ShortCrash : Crash;
+    // A choked cymbal plays hotter than the long one, which rings on; outside the climax it is held
+    // back to the long one's loudness.
+    const bool heldBack = cymbal != Crash && (row < climaxFrom || row >= climaxTo);
+    s.steps(CrashTrack, cymbal, row, row + 1, heldBack ? "x:40" : "x:64", drumNote);
+    s.steps(BoomTrack, Boom, row, row + 1, hit.big ? "x:40" : "x:44", drumNote);
+    s.at(row, KickTrack) = {};
+    if (!hit.big) s.steps(SnareTrack, Snare, row, row + 1, "x:48", drumNote);
+    const char* stab = stabAt(row);
+    s.steps(StabTrack, Stab, row, row + 1, withVolume(stab, hit.big ? 50 : 44).c_str());
+    const auto highVolume = static_cast<uint8_t>(hit.big ? 36 : 32);
+    s.at(row, StabHighTrack) = {static_cast<uint8_t>(noteNumber(stab) + 12), Stab, highVolume, 0, 0};
+    if (close && rowsToNext > 3)
+        for (int channel : {StabTrack, StabHighTrack})
+            if (s.at(row + 3, channel).empty()) s.at(row + 3, channel).note = noteCut;
+    s.clear(HatTrack, row, row + 2);
+}
+
+void strikeFilmHits(Score& s)
+{
+    std::vector<Hit> hits = filmHits();
+    // Several hits on one row (a bend on a colour accent) are one big hit.
+    std::vector<Hit> merged;
+    for (const Hit& hit : hits) {
+        if (!merged.empty() && merged.back().row == hit.row)
+            merged.back().big = merged.back().big || hit.big;
+        else
+            merged.push_back(hit);
+    }
+    for (size_t i = 0; i < merged.size(); ++i) {
+        int next = i + 1 < merged.size() ? merged[i + 1].row : songRows;
+        strike(s, merged[i], next - merged[i].row);
+    }
 }
 
 // The four-to-the-floor groove of the tube scenes.
@@ -206,15 +224,15 @@ void opening(Score& s)
     s.chordPads(PadTrack, 3, Pad, 0, 96, "Am F C", 32, "a3", 26);
     s.chordPads(PadTrack, 3, Pad, 96, 128, "G E", 16, "a3", 36);
     s.line(BassTrack, Bass, 0,
-           "a1:30 . . . . . . . . . . . . . . . "
+           "a1:38 . . . . . . . . . . . . . . . "
            ". . . . . . . . . . . . . . ^ . "
-           "f1:32 . . . . . . . . . . . . . . . "
+           "f1:40 . . . . . . . . . . . . . . . "
            ". . . . . . . . . . . . . . ^ .");
     s.chordSteps(ArpTrack, Arp, 32, 64, "F", bar, "e4",
                  "1:16 . 5:12 . 8:18 . 5:12 . 10:18 . 8:12 . 5:16 . 8:12 .");
     s.chordSteps(ArpTrack, Arp, 64, 128, "C C G E", bar, "e4", "1:22 5:16 8:20 5:16 10:24 8:16 12:20 8:16");
     s.chordSteps(BassTrack, Bass, 64, 128, "C C G E", bar, "e1",
-                 "1:46 . . . 8:34 . . . 1:46 . . . 8:34 . 1:38 .");
+                 "1:52 . . . 8:40 . . . 1:52 . . . 8:40 . 1:44 .");
     // The beat gathers: kicks on the half bar, then on every beat, a snare roll into the tubes.
     s.steps(KickTrack, Kick, 64, 96, "x:50 . . . . . . . x:44 . . . . . . .", drumNote);
     s.steps(KickTrack, Kick, 96, 128, "x:56 . . . x:50 . . .", drumNote);
@@ -316,14 +334,14 @@ void clusterAndWater(Score& s)
               "g#4:36+H24 . . . . . . . e4:32 . . . . . ^ .");
     s.line(FxTrack, Tom, 504, "g5:40 . f5:42 . d5:46 c5:48 a4:50 g4:52");
     // 319: a pickup into the blob. 432: the water holds its breath for a bar, no drums.
-    s.steps(SnareTrack, Snare, 319, 320, "x:60", drumNote);
+    s.steps(SnareTrack, Snare, 319, 320, "x:32", drumNote);
     for (int row = 432; row < 448; ++row) {
         s.at(row, KickTrack) = {};
         s.at(row, SnareTrack) = {};
         s.at(row, HatTrack) = {};
     }
     s.clear(BassTrack, 432, 448);
-    s.line(BassTrack, Bass, 432, "e1:56");
+    s.line(BassTrack, Bass, 432, "e1:48");
 }
 
 // Half-time weight for the rings.
@@ -338,7 +356,7 @@ void ringBars(Score& s, int from, int to, const char* chords)
     s.chordSteps(BassTrack, Bass, from, to, chords, bar, "e1", "1:60 . . . . . . . . . 8:44 . 1:52 . . .");
     s.chordPads(PadTrack, 3, Pad, from, to, chords, bar, "a3", 34);
     s.chordSteps(ArpTrack, Arp, from, to, chords, bar, "e3",
-                 "8:22 . 5:18 . 3:20 . 1:18 . 8:22 . 5:18 . 3:20 . 1:18 .");
+                 "8:28 . 5:22 . 3:26 . 1:22 . 8:28 . 5:22 . 3:26 . 1:22 .");
 }
 
 void ringStack(Score& s)
@@ -369,13 +387,14 @@ void ringStack(Score& s)
 // The climax: the tube scene once more, every part busier and the theme doubled an octave up.
 void climax(Score& s)
 {
-    s.steps(KickTrack, Kick, 640, 752, "x:64 . . . x:60 . . . x:64 . . . x:60 . . .", drumNote);
-    s.steps(SnareTrack, Snare, 640, 752, ". . . . x:54 . . . . . . . x:54 . . x:22", drumNote);
+    // The groove leaves room for the hits, which come every half bar.
+    s.steps(KickTrack, Kick, 640, 752, "x:52 . . . x:48 . . . x:52 . . . x:48 . . .", drumNote);
+    s.steps(SnareTrack, Snare, 640, 752, ". . . . x:46 . . . . . . . x:46 . . x:20", drumNote);
     s.steps(HatTrack, ClosedHat, 640, 752, "x:40 x:24 x:32 x:24", drumNote);
     s.steps(HatTrack, OpenHat, 640, 752, ". . x:34 . . . x:34 .", drumNote);
     s.chordSteps(BassTrack, Bass, 640, 752, climaxChords, bar, "e1", tubeBassLine);
     s.chordPads(PadTrack, 3, Pad, 640, 752, climaxChords, bar, "a3", 32);
-    tubeArp(s, 640, 752, climaxChords, 34);
+    tubeArp(s, 640, 752, climaxChords, 46);
     s.line(LeadTrack, Lead, 640, themeA);
     s.line(LeadTrack, Lead, 704,
            "e5:44 . . . a5:46 . . g5:42 . . e5:40 . c5:40 . . . "
@@ -401,22 +420,37 @@ void climax(Score& s)
     s.silence(752);
 }
 
+// Scales the volumes in rows [from, to): the hits' parts by hitPercent, the rest but the bass by
+// percent. The climax is the loudest stretch, but its hits every half bar must leave the song's
+// peaks in reach of the rest of it, stand out of the groove, and the bass must still carry.
+void stretchGain(Score& s, int from, int to, int percent, int hitPercent)
+{
+    for (int row = from; row < to; ++row) {
+        for (int channel = 0; channel < channelCount; ++channel) {
+            if (channel == BassTrack) continue;
+            const bool hitPart =
+                channel == CrashTrack || channel == BoomTrack || channel == StabTrack || channel == StabHighTrack;
+            ItCell& cell = s.at(row, channel);
+            if (cell.note >= 120 && cell.volume == volumeNone) continue;
+            int volume = cell.volume == volumeNone ? 64 : cell.volume;
+            cell.volume = static_cast<uint8_t>(volume * (hitPart ? hitPercent : percent) / 100);
+        }
+    }
+}
+
 void finale(Score& s)
 {
-    const int start = 753;
+    const int start = finaleRow;
     // After the silence, a breath: the pad and a slow line into the beam.
     s.chordPads(PadTrack, 3, Pad, start, beamRow, "Am", bar, "a3", 30);
     s.line(LeadTrack, Lead, start, "e5:36+H24 . . . . . d5:32 . c5:32 . ^");
-    bigHit(s, start);
-    // The beam and "THE END": two hits, and the last chord.
-    bigHit(s, beamRow);
-    bigHit(s, theEndRow);
+    // The beam and "THE END" are hits of the film; the last chord rings from the second.
     s.chordPads(PadTrack, 3, Pad, theEndRow, theEndRow + 1, "Am", bar, "a3", 44);
-    s.line(BassTrack, Bass, theEndRow, "a1:56");
+    s.line(BassTrack, Bass, theEndRow, "a1:62");
     s.line(LeadTrack, Lead, theEndRow, "a4:40+H24");
     s.chordSteps(ArpTrack, Arp, theEndRow, theEndRow + 32, "Am", bar, "e4",
-                 "1:26 . 5:22 . 8:24 . 10:20 . 12:22 . 10:18 . 8:18 . 5:16 . "
-                 "1:16 . 5:14 . 8:14 . 10:12 . 12:12 . 10:10 . 8:8 . 5:6 .");
+                 "1:32 . 5:28 . 8:30 . 10:26 . 12:28 . 10:24 . 8:22 . 5:20 . "
+                 "1:20 . 5:18 . 8:16 . 10:14 . 12:12 . 10:10 . 8:8 . 5:6 .");
     // Everything lets go well before the song's end, so the film never cuts a sounding note.
     const int release = theEndRow + 36;
     for (int voice = 0; voice < 3; ++voice) s.at(release, PadTrack + voice).note = noteOff;
@@ -434,11 +468,11 @@ ItModule composeSoundtrack()
     module.speed = 6;
     module.tempo = 125;
     module.globalVolume = 128;
-    module.mixVolume = 88;
+    module.mixVolume = 82;
     addInstruments(module);
     Score s(module, songRows, channelCount);
     // Drums and bass in the middle, the chord parts spread wide, lead and its answers apart.
-    const int pans[channelCount] = {32, 28, 44, 20, 32, 12, 32, 52, 26, 42, 46, 22, 36, 32, 42, 16, 40};
+    const int pans[channelCount] = {32, 28, 46, 22, 32, 4, 32, 60, 24, 48, 52, 20, 38, 32, 44, 12, 44};
     for (int c = 0; c < channelCount; ++c) module.channelPan[c] = static_cast<uint8_t>(pans[c]);
     opening(s);
     tubes(s);
@@ -447,6 +481,7 @@ ItModule composeSoundtrack()
     climax(s);
     finale(s);
     s.echo(LeadTrack, EchoTrack, 3, 36, 0, songRows);
-    beatHits(s);
+    strikeFilmHits(s);
+    stretchGain(s, climaxFrom, climaxTo, 58, 70);
     return module;
 }

@@ -145,9 +145,14 @@ ItSample synthCrash(uint32_t attackLength, uint32_t loopLength, uint32_t rate)
             metal += std::sin(2 * pi * frequency[p] * t + 0.8 * std::sin(2 * pi * wobble[p] * t) + p);
         double hiss = air(noise.next());
         // The strike: a bright burst that settles into the ring within the attack.
-        double strike = 1.0 + 2.0 * std::exp(-t / 0.03);
+        double strike = 1.0 + 0.8 * std::exp(-t / 0.03);
         signal[i] = top(body(strike * (metal / std::sqrt(partialCount) * 0.55 + hiss * 0.9)));
     }
+    // Saturated to a low crest factor: a loud cymbal for its peak, which the mix needs.
+    double rms = 0;
+    for (double v : signal) rms += v * v;
+    rms = std::sqrt(rms / length);
+    for (double& v : signal) v = std::tanh(1.6 * v / rms);
     ItSample sample;
     sample.name = "crash";
     sample.data = normalise(signal, 0.95);
