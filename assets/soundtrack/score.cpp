@@ -57,7 +57,7 @@ constexpr int drumNote = 60;
 
 // The scene cuts: each lands on a crash, most after a roll.
 constexpr int sceneCuts[] = {128, 256, 512, 640};
-// The finale's pictures: the beam and "THE END".
+// The second tube scene, the climax; the finale and its pictures, the beam and "THE END".
 constexpr int climaxFrom = 640, climaxTo = 752;
 constexpr int finaleRow = 753, beamRow = 763, theEndRow = 764;
 
@@ -144,7 +144,7 @@ std::vector<Hit> filmHits()
 }
 
 // A hit: a cymbal, a boom in place of the kick and a chord stab, root and octave; a big hit has
-// them louder. When the next hit follows within a bar, the cymbal is choked and the stab cut after
+// the louder stab, a colour accent a snare too. When the next hit follows within a bar, the cymbal is choked and the stab cut after
 // three rows, so that each hit stands on its own. No hat on the hit's row or the row after, so
 // nothing masks the cymbal's strike.
 void strike(Score& s, const Hit& hit, int rowsToNext)
@@ -392,7 +392,8 @@ void climax(Score& s)
     s.steps(SnareTrack, Snare, 640, 752, ". . . . x:46 . . . . . . . x:46 . . x:20", drumNote);
     s.steps(HatTrack, ClosedHat, 640, 752, "x:40 x:24 x:32 x:24", drumNote);
     s.steps(HatTrack, OpenHat, 640, 752, ". . x:34 . . . x:34 .", drumNote);
-    s.chordSteps(BassTrack, Bass, 640, 752, climaxChords, bar, "e1", tubeBassLine);
+    s.chordSteps(BassTrack, Bass, 640, 752, climaxChords, bar, "e1",
+                 "1:64 . 8:54 1:60 . 1:58 8:54 . 1:64 . 8:54 1:60 . 5:58 8:54 .");
     s.chordPads(PadTrack, 3, Pad, 640, 752, climaxChords, bar, "a3", 32);
     tubeArp(s, 640, 752, climaxChords, 46);
     s.line(LeadTrack, Lead, 640, themeA);
@@ -444,6 +445,7 @@ void finale(Score& s)
     // After the silence, a breath: the pad and a slow line into the beam.
     s.chordPads(PadTrack, 3, Pad, start, beamRow, "Am", bar, "a3", 30);
     s.line(LeadTrack, Lead, start, "e5:36+H24 . . . . . d5:32 . c5:32 . ^");
+    s.line(BassTrack, Bass, start, "a1:50");
     // The beam and "THE END" are hits of the film; the last chord rings from the second.
     s.chordPads(PadTrack, 3, Pad, theEndRow, theEndRow + 1, "Am", bar, "a3", 44);
     s.line(BassTrack, Bass, theEndRow, "a1:62");
@@ -468,7 +470,7 @@ ItModule composeSoundtrack()
     module.speed = 6;
     module.tempo = 125;
     module.globalVolume = 128;
-    module.mixVolume = 82;
+    module.mixVolume = 78;
     addInstruments(module);
     Score s(module, songRows, channelCount);
     // Drums and bass in the middle, the chord parts spread wide, lead and its answers apart.
@@ -482,6 +484,6 @@ ItModule composeSoundtrack()
     finale(s);
     s.echo(LeadTrack, EchoTrack, 3, 36, 0, songRows);
     strikeFilmHits(s);
-    stretchGain(s, climaxFrom, climaxTo, 58, 70);
+    stretchGain(s, climaxFrom, climaxTo, 58, 74);
     return module;
 }
