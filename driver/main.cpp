@@ -9,25 +9,22 @@
 #include "console/input.h"
 #include "console/terminal.h"
 #include "driver/command_line.h"
+#include "driver/film.h"
 #include "driver/manual_camera.h"
 #include "driver/scene_setup.h"
 #include "driver/still.h"
+#include "io/output_file.h"
 #include "music/music.h"
-#include "raytrace/renderer.h"
 #include "raytrace/scene.h"
-#include "timeline/timeline.h"
 
 namespace {
-
-// The demo ends before the first frame at this clock (the unsigned test also ends it on a
-// negative clock).
-constexpr uint32_t kEndClock = 831750;
 
 uint32_t FrameBuffer[kScreenCells];
 
 // Set when a still could not be written; told once the user's screen is back.
 bool stillFailed = false;
 
+// The texts printed here are the demo's fixed ones, kept word for word (see console/terminal.cpp).
 void grabStill(Scene& scene)
 {
     printMessage("grabbing...");
@@ -36,25 +33,31 @@ void grabStill(Scene& scene)
     if (!writeStillFile("dump.raw")) stillFailed = true;
 }
 
-void runFrames(Scene& scene, InputState& input, const DemoOptions& options)
+// Told once the user's screen is back: key trace lines standard error did not take.
+void tellDroppedTrace()
 {
-    int32_t lastClock = 0;
+    const uint64_t dropped = droppedTraceEvents();
+    if (dropped == 0) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "the key trace dropped %llu events: standard error did not take them\n",
+                  static_cast<unsigned long long>(dropped));
+    printMessage(text);
+}
+
+void runFrames(Film& film, InputState& input, const DemoOptions& options)
+{
+    Scene& scene = film.scene;
     uint32_t frameCounter = 1;
     FpsRing fpsRing;
     for (;;) {
         const int32_t clock = demoClock();
-        if (static_cast<uint32_t>(clock) >= kEndClock) return;
-        const int32_t previousClock = lastClock;
-        const int32_t delta = clock - lastClock;
-        lastClock = clock;
+        if (filmHasEnded(clock)) return;
+        const int32_t delta = clock - film.clock;
         if (pollInput(input)) return;
-        // Catches up on windows a stall jumped over, then sets the scene for this clock.
-        advanceTimeline(scene, previousClock, clock);
+        advanceFilm(film, clock);
         if (input.keyGrab) grabStill(scene);
         if (options.manual) updateManualCamera(delta, input, scene);
-        renderFrame(scene, FrameBuffer, kScreenColumns, kScreenRows);
-        mapCells(FrameBuffer, scene.flash);
-        applyOverlays(FrameBuffer, clock);
+        drawFilmFrame(film, FrameBuffer);
         drawFrameRate(FrameBuffer, fpsRing, clock, frameCounter, options.showFps);
         if (options.manual) drawDebugLine(FrameBuffer, scene, clock);
         writeFrame(FrameBuffer);
@@ -71,10 +74,12 @@ int main(int argc, char** argv)
     if (!readCommandLine(argc, argv, options)) {
         // The message goes to the user's own screen, not to the demo's, which is about to vanish.
         releaseConsole();
-        std::printf("unknown commandline parameter");
+        printMessage("unknown commandline parameter");
         return 0;
     }
     std::atexit(onProcessExit);
+    // After the console's own handlers: a signal during a still write removes its temporary file.
+    cleanUpOutputsOnSignals();
     printMessage("init..");
     buildCellTables();
     startMusic();
@@ -87,20 +92,22 @@ int main(int argc, char** argv)
         scene.release();
         stopMusic();
         releaseConsole();
-        std::printf("\nnot enough memory to build the scenes; the demo cannot start\n");
+        printMessage("\nnot enough memory to build the scenes; the demo cannot start\n");
         return 1;
     }
     setMusicVolume(options.volume);
     showHint();
-    updateTimeline(scene, -500);
+    Film film{scene};
+    startFilm(film);
     playMusic();
 
-    runFrames(scene, input, options);
+    runFrames(film, input, options);
 
     stopMusic();
     clearScreen(FrameBuffer);
-    if (stillFailed) std::printf("the still could not be written to dump.raw\n");
-    std::printf("releasing objects:");
+    if (stillFailed) printMessage("the still could not be written to dump.raw\n");
+    tellDroppedTrace();
+    printMessage("releasing objects:");
     scene.release();
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "cells/cell_tables.h"
 #include "cells/overlay_picture.h"
+#include "cells/overlay_windows.h"
 
 namespace {
 
@@ -26,25 +27,47 @@ constexpr int kRows = 256;
 constexpr int kColumns = 80;
 constexpr uint8_t kTransparent = 255;
 
-struct OverlayWindow {
+// An overlay window as the art sees it: the picture rows it shows and the file that draws them.
+struct ArtWindow {
     int firstRow;
     int lastRow;
     const char* artFile;
-    bool lettering;      // words, as opposed to a flare of light that fades into the scene
-    int mostCells;       // of the 80 x 50 screen
+    bool lettering;
+    int mostCells;
 };
 
 constexpr int kScreenCells = 80 * 50;
-constexpr OverlayWindow kWindows[] = {
-    {0, 15, "1_welcome.txt", true, kScreenCells},
-    {16, 31, "2_title.txt", true, kScreenCells},
-    {32, 47, "3_subtitle.txt", true, kScreenCells},
-    // Shown over the tube scene's colour accents: most of the scene stays in sight.
-    {80, 111, "4_greetings.txt", true, kScreenCells * 30 / 100},
-    {128, 159, "5_credits.txt", true, kScreenCells * 30 / 100},
-    {224, 239, "6_beam.txt", false, kScreenCells},
-    {240, 255, "7_the_end.txt", true, kScreenCells},
+
+// The art of each overlay window, in window order: its file, whether it is lettering (words, as
+// opposed to a flare of light that fades into the scene) and how many screen cells it may cover.
+struct ArtFile {
+    const char* name;
+    bool lettering;
+    int mostCells;
 };
+constexpr ArtFile kArtFiles[] = {
+    {"1_welcome.txt", true, kScreenCells},
+    {"2_title.txt", true, kScreenCells},
+    {"3_subtitle.txt", true, kScreenCells},
+    // Shown over the tube scene's colour accents: most of the scene stays in sight.
+    {"4_greetings.txt", true, kScreenCells * 30 / 100},
+    {"5_credits.txt", true, kScreenCells * 30 / 100},
+    {"6_beam.txt", false, kScreenCells},
+    {"7_the_end.txt", true, kScreenCells},
+};
+static_assert(std::size(kArtFiles) == std::size(kOverlayWindows));
+
+// The picture rows of the windows the demo lays, with their art files.
+std::vector<ArtWindow> artWindows()
+{
+    std::vector<ArtWindow> windows;
+    for (size_t i = 0; i < std::size(kOverlayWindows); ++i) {
+        const OverlayWindow& window = kOverlayWindows[i];
+        windows.push_back({window.pictureRow, window.pictureRow + window.rowCount - 1, kArtFiles[i].name,
+                           kArtFiles[i].lettering, kArtFiles[i].mostCells});
+    }
+    return windows;
+}
 
 std::vector<uint8_t> readBytes(const std::string& path)
 {
@@ -62,7 +85,7 @@ uint32_t littleEndian(const std::vector<uint8_t>& bytes, size_t at, int size)
 
 bool isWindowRow(int row)
 {
-    for (const OverlayWindow& window : kWindows)
+    for (const ArtWindow& window : artWindows())
         if (row >= window.firstRow && row <= window.lastRow)
             return true;
     return false;
@@ -107,7 +130,7 @@ TEST_F(OverlayArtFile, IsAnEightBitBmpOf80By256WithBottomUpRowsAt1078)
 
 TEST_F(OverlayArtFile, OnlyTheWindowRowsHoldCellsAndEveryWindowHasAPicture)
 {
-    for (const OverlayWindow& window : kWindows) {
+    for (const ArtWindow& window : artWindows()) {
         int cells = 0;
         for (int row = window.firstRow; row <= window.lastRow; ++row)
             for (int column = 0; column < kColumns; ++column)
@@ -134,7 +157,7 @@ TEST_F(OverlayArtFile, LettersSitOnASolidBackingAndLeaveTheSceneAroundThem)
 {
     auto opaque = [&](int row, int column) { return pixelAt(file, row, column) != kTransparent; };
     auto letter = [&](int row, int column) { return opaque(row, column) && pixelAt(file, row, column) / 8 > 0; };
-    for (const OverlayWindow& window : kWindows) {
+    for (const ArtWindow& window : artWindows()) {
         int cells = 0, seeThrough = 0;
         std::string firstSeen;
         auto mustBeOpaque = [&](int row, int column) {
@@ -229,7 +252,7 @@ TEST_F(OverlayArtFile, LoaderFindsEveryArtCellAtItsPictureRowAndColumn)
     static int art[kRows][kColumns];
     for (auto& row : art)
         std::fill(std::begin(row), std::end(row), kTransparent);
-    for (const OverlayWindow& window : kWindows)
+    for (const ArtWindow& window : artWindows())
         ASSERT_TRUE(readArt(kArtDir + window.artFile, art)) << window.artFile;
 
     ASSERT_TRUE(loadOverlayPictureFrom(kOverlayPath.c_str()));
