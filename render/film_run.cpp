@@ -13,6 +13,7 @@
 #include "render/file_pattern.h"
 #include "render/frame_records.h"
 #include "render/picture_writers.h"
+#include "render/share_run.h"
 #ifdef VANTREL_HAVE_MUSIC
 #include "music/wav_export.h"
 #endif
@@ -25,6 +26,7 @@ struct Outputs {
     OutputFile state;
     OutputFile still;
     OutputFile wav;
+    ShareOutputs share;
 };
 
 int fail(const std::string& message)
@@ -63,7 +65,8 @@ bool writeSoundtrack(OutputFile& wav, std::string& error)
 int runSchedule(const RenderOptions& options, Outputs& outputs)
 {
     std::string error;
-    bool mapsCells = !options.cellsPath.empty() || !options.pngPattern.empty() || options.bench;
+    bool mapsCells = !options.cellsPath.empty() || !options.pngPattern.empty() || options.bench ||
+                     options.share.wantsCells();
     bool rendersFrames = mapsCells || !options.shadesPath.empty();
     if (mapsCells) {
         buildCellTables();
@@ -77,7 +80,7 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
 
     static uint32_t frame[kFrameWords];
     bool stillDone = false;
-    int64_t pictureCount = 0, benchFrames = 0;
+    int64_t pictureCount = options.share.plan.firstIndex, benchFrames = 0;
     int32_t previousClock = 0;  // before the first frame the catch-up counts from clock 0
     int status = 0;
     auto benchStart = std::chrono::steady_clock::now();
@@ -99,7 +102,8 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
         bool inRange = clock >= options.fromClock && clock < options.toClock;
         bool output = options.wantsFrames() && inRange && k % options.every == 0;
         bool timed = options.bench && inRange;
-        if (!output && !timed) continue;
+        bool shareSeen = shareNeedsFrame(options, k);
+        if (!output && !timed && !shareSeen) continue;
         benchFrames += timed;
         if (rendersFrames) renderFrame(scene, frame, 80, 50);
         if (output && !options.statePath.empty() && !writeStateLine(outputs.state, scene, clock, error)) {
@@ -110,7 +114,13 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
             status = fail(error);
             break;
         }
-        if (!mapsCells) continue;
+        if (!mapsCells) {
+            if (!shareFrame(options, outputs.share, scene, k, nullptr, output, error)) {
+                status = fail(error);
+                break;
+            }
+            continue;
+        }
         mapCells(frame, scene.flash);
         applyOverlays(frame, clock);
         if (output && !options.cellsPath.empty() && !writeFrameRecord(outputs.cells, clock, frame, error)) {
@@ -126,7 +136,13 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
             }
             ++pictureCount;
         }
+        if (!shareFrame(options, outputs.share, scene, k, frame, output, error)) {
+            status = fail(error);
+            break;
+        }
     }
+    if (status == 0 && !finishShareOutputs(options, outputs.share, error)) status = fail(error);
+    endShareProgress(outputs.share, status == 0);
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - benchStart;
     scene.release();
     if (status == 0 && options.stillWanted && !stillDone)
@@ -150,7 +166,8 @@ int runFilm(const RenderOptions& options)
         !openIfAsked(outputs.state, options.statePath, error) ||
         !openIfAsked(outputs.still, options.stillPath, error) ||
         !openIfAsked(outputs.wav, options.wavPath, error) ||
-        (!options.pngPattern.empty() && !probePictureFolder(options.pngPattern, error)))
+        (!options.pngPattern.empty() && !probePictureFolder(options.pngPattern, error)) ||
+        !openShareOutputs(options, outputs.share, error))
         return fail(error);
     if (!options.wavPath.empty() && !writeSoundtrack(outputs.wav, error)) return fail(error);
 
@@ -160,5 +177,6 @@ int runFilm(const RenderOptions& options)
     }
     for (OutputFile* file : {&outputs.shades, &outputs.cells, &outputs.state, &outputs.still, &outputs.wav})
         if (file->isOpen() && !file->commit(error)) return fail(error);
+    if (!commitShareOutputs(outputs.share, error)) return fail(error);
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "render/file_pattern.h"
+#include "render/film_time.h"
+#include "render/share_run.h"
 
 namespace {
 
@@ -38,7 +40,15 @@ bool parseNumber(const std::string& option, const char* text, int64_t minimum, i
     return true;
 }
 
-enum class OptionId { Fps, From, To, Every, Shades, Cells, Overlay, State, Png, Still, Bench, Wav, Help, Version };
+// A time of the film: clock ticks, song seconds ("12.5s") or minutes and seconds ("1:05.5").
+bool parseTime(const std::string& option, const char* text, int32_t& value, std::string& error)
+{
+    if (parseFilmTime(text, value, error)) return true;
+    error = option + ": " + error;
+    return false;
+}
+
+enum class OptionId { Fps, From, To, Every, Shades, Cells, Overlay, State, Png, Still, Bench, Wav, Help, Version, Share };
 
 struct OptionSpec {
     const char* name;
@@ -58,6 +68,11 @@ const OptionSpec* findOption(const std::string& name)
 {
     for (const OptionSpec& spec : kOptions)
         if (name == spec.name) return &spec;
+    static OptionSpec shareSpec;
+    if (const ShareOptionSpec* share = findShareOption(name)) {
+        shareSpec = OptionSpec{share->name, OptionId::Share, share->arguments};
+        return &shareSpec;
+    }
     return nullptr;
 }
 
@@ -117,10 +132,10 @@ ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions
             if (!parseNumber(option, values[0], kMinFps, options.fps, error, kMaxFps)) return ParseOutcome::BadUsage;
             break;
         case OptionId::From:
-            if (!parseNumber(option, values[0], 0, options.fromClock, error)) return ParseOutcome::BadUsage;
+            if (!parseTime(option, values[0], options.fromClock, error)) return ParseOutcome::BadUsage;
             break;
         case OptionId::To:
-            if (!parseNumber(option, values[0], 0, options.toClock, error)) return ParseOutcome::BadUsage;
+            if (!parseTime(option, values[0], options.toClock, error)) return ParseOutcome::BadUsage;
             break;
         case OptionId::Every:
             if (!parseNumber(option, values[0], 1, options.every, error)) return ParseOutcome::BadUsage;
@@ -131,7 +146,7 @@ ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions
         case OptionId::State: options.statePath = values[0]; break;
         case OptionId::Png: options.pngPattern = values[0]; break;
         case OptionId::Still:
-            if (!parseNumber(option, values[0], 0, options.stillClock, error)) return ParseOutcome::BadUsage;
+            if (!parseTime(option, values[0], options.stillClock, error)) return ParseOutcome::BadUsage;
             options.stillWanted = true;
             options.stillPath = values[1];
             break;
@@ -139,6 +154,9 @@ ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions
         case OptionId::Bench: options.bench = true; break;
         case OptionId::Help: help = true; break;
         case OptionId::Version: version = true; break;
+        case OptionId::Share:
+            if (!applyShareOption(name, values[0], options.share, error)) return ParseOutcome::BadUsage;
+            break;
         }
     }
     if (help) return ParseOutcome::ShowHelp;
@@ -164,9 +182,11 @@ ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions
         return ParseOutcome::BadUsage;
     }
     if (!options.wantsSchedule() && options.wavPath.empty()) {
-        error = "nothing to do: ask for an output (--state, --shades, --cells, --png, --still, --wav) or --bench";
+        error = "nothing to do: ask for an output (--state, --shades, --cells, --png, --still, --wav, --video, "
+                "--gif, --asciicast) or --bench";
         return ParseOutcome::BadUsage;
     }
+    if (!checkShareOptions(options.share, error) || !planFrames(options, error)) return ParseOutcome::BadUsage;
     return ParseOutcome::Run;
 }
 
@@ -178,7 +198,7 @@ void printRenderUsage(std::FILE* out)
         "and writes what is asked for. Without an output option or --bench it only says so.\n"
         "\n"
         "Frame schedule (CLOCK is the demo clock in ticks, 8 1/3 per song millisecond; the film\n"
-        "ends at 831750):\n"
+        "ends at 831750; a CLOCK may also be given as song seconds, 12.5s, or as 1:05.5):\n"
         "  --fps N            frames per second, 1 to 1000 (default 60); frame k shows the\n"
         "                     clock ((k * 1000 / N) * 25) / 3\n"
         "  --from CLOCK       output frames whose clock is at least CLOCK (default 0)\n"
@@ -202,6 +222,11 @@ void printRenderUsage(std::FILE* out)
         "  --wav FILE         the soundtrack as a 16-bit stereo 44100 Hz WAV file\n"
         "  --bench            render every frame of the range on one thread and print the\n"
         "                     frames per second (the time includes any outputs asked for)\n"
+        "\n"
+        "\n",
+        out);
+    std::fputs(kShareUsage, out);
+    std::fputs(
         "\n"
         "  --help             show this text\n"
         "  --version          show the version\n"
