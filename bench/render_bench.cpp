@@ -7,13 +7,13 @@
 
 #include "compound/blob_cluster.h"
 #include "compound/csg_group.h"
+#include "driver/film.h"
 #include "driver/scene_setup.h"
 #include "raytrace/cylinder.h"
 #include "raytrace/plane_y.h"
 #include "raytrace/renderer.h"
 #include "raytrace/scene.h"
 #include "raytrace/sphere.h"
-#include "timeline/timeline.h"
 
 namespace {
 
@@ -108,8 +108,9 @@ void renderScene(benchmark::State& state, const std::function<void(Scene&)>& bui
 void buildFilm(Scene& scene, int32_t clock)
 {
     setupScene(scene);
-    updateTimeline(scene, -500);
-    advanceTimeline(scene, 0, clock);
+    Film film{scene};
+    startFilm(film);
+    advanceFilm(film, clock);
 }
 
 void BM_Spheres(benchmark::State& state) { renderScene(state, buildSpheres); }

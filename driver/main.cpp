@@ -9,19 +9,14 @@
 #include "console/input.h"
 #include "console/terminal.h"
 #include "driver/command_line.h"
+#include "driver/film.h"
 #include "driver/manual_camera.h"
 #include "driver/scene_setup.h"
 #include "driver/still.h"
 #include "music/music.h"
-#include "raytrace/renderer.h"
 #include "raytrace/scene.h"
-#include "timeline/timeline.h"
 
 namespace {
-
-// The demo ends before the first frame at this clock (the unsigned test also ends it on a
-// negative clock).
-constexpr uint32_t kEndClock = 831750;
 
 uint32_t FrameBuffer[kScreenCells];
 
@@ -36,25 +31,20 @@ void grabStill(Scene& scene)
     if (!writeStillFile("dump.raw")) stillFailed = true;
 }
 
-void runFrames(Scene& scene, InputState& input, const DemoOptions& options)
+void runFrames(Film& film, InputState& input, const DemoOptions& options)
 {
-    int32_t lastClock = 0;
+    Scene& scene = film.scene;
     uint32_t frameCounter = 1;
     FpsRing fpsRing;
     for (;;) {
         const int32_t clock = demoClock();
-        if (static_cast<uint32_t>(clock) >= kEndClock) return;
-        const int32_t previousClock = lastClock;
-        const int32_t delta = clock - lastClock;
-        lastClock = clock;
+        if (filmHasEnded(clock)) return;
+        const int32_t delta = clock - film.clock;
         if (pollInput(input)) return;
-        // Catches up on windows a stall jumped over, then sets the scene for this clock.
-        advanceTimeline(scene, previousClock, clock);
+        advanceFilm(film, clock);
         if (input.keyGrab) grabStill(scene);
         if (options.manual) updateManualCamera(delta, input, scene);
-        renderFrame(scene, FrameBuffer, kScreenColumns, kScreenRows);
-        mapCells(FrameBuffer, scene.flash);
-        applyOverlays(FrameBuffer, clock);
+        drawFilmFrame(film, FrameBuffer);
         drawFrameRate(FrameBuffer, fpsRing, clock, frameCounter, options.showFps);
         if (options.manual) drawDebugLine(FrameBuffer, scene, clock);
         writeFrame(FrameBuffer);
@@ -92,10 +82,11 @@ int main(int argc, char** argv)
     }
     setMusicVolume(options.volume);
     showHint();
-    updateTimeline(scene, -500);
+    Film film{scene};
+    startFilm(film);
     playMusic();
 
-    runFrames(scene, input, options);
+    runFrames(film, input, options);
 
     stopMusic();
     clearScreen(FrameBuffer);

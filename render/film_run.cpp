@@ -3,13 +3,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "cells/cell_mapping.h"
 #include "cells/cell_tables.h"
 #include "cells/overlay_picture.h"
+#include "driver/film.h"
 #include "driver/scene_setup.h"
 #include "driver/still.h"
-#include "raytrace/renderer.h"
-#include "timeline/timeline.h"
 #include "render/file_pattern.h"
 #include "render/frame_records.h"
 #include "render/picture_writers.h"
@@ -60,99 +58,122 @@ bool writeSoundtrack(OutputFile& wav, std::string& error)
 #endif
 }
 
+// One pass of the schedule: the film, its frame buffer, and what has been written so far.
+struct ScheduleRun {
+    const RenderOptions& options;
+    Outputs& outputs;
+    Film& film;
+    uint32_t* frame;
+    bool mapsCells = false;      // cells or pictures are asked for, or --bench times the whole frame
+    bool rendersFrames = false;  // ... or the shades alone
+    bool stillDone = false;
+    int64_t pictureCount = 0;
+    int64_t benchFrames = 0;
+};
+
+// The cell tables and the overlay picture, for runs that map cells.
+bool prepareCells(const RenderOptions& options, std::string& error)
+{
+    buildCellTables();
+    if (options.overlayPath.empty() || loadOverlayPictureFrom(options.overlayPath.c_str())) return true;
+    error = "cannot read the overlay picture " + options.overlayPath;
+    return false;
+}
+
+// The still, at the first frame at or after its clock.
+bool takeStillIfDue(ScheduleRun& run, std::string& error)
+{
+    const RenderOptions& options = run.options;
+    if (!options.stillWanted || run.stillDone || run.film.clock < options.stillClock) return true;
+    renderStill(run.film.scene);
+    run.stillDone = true;
+    return writeStill(run.outputs.still, namesPng(options.stillPath), error);
+}
+
+bool writePicture(ScheduleRun& run, std::string& error)
+{
+    OutputFile picture;
+    if (!picture.open(formatFilePattern(run.options.pngPattern, run.pictureCount), error) ||
+        !writeConsolePng(picture, run.frame, error) || !picture.commit(error))
+        return false;
+    ++run.pictureCount;
+    return true;
+}
+
+// Renders the current frame as far as the outputs need it and writes those that are due: the
+// state and the shades before the cells are mapped, the cells and the picture after.
+bool renderAndWrite(ScheduleRun& run, bool output, std::string& error)
+{
+    const RenderOptions& options = run.options;
+    const int32_t clock = run.film.clock;
+    if (run.rendersFrames) renderFilmShades(run.film, run.frame);
+    if (output && !options.statePath.empty() && !writeStateLine(run.outputs.state, run.film.scene, clock, error))
+        return false;
+    if (output && !options.shadesPath.empty() && !writeFrameRecord(run.outputs.shades, clock, run.frame, error))
+        return false;
+    if (!run.mapsCells) return true;
+    mapFilmCells(run.film, run.frame);
+    if (output && !options.cellsPath.empty() && !writeFrameRecord(run.outputs.cells, clock, run.frame, error))
+        return false;
+    return !output || options.pngPattern.empty() || writePicture(run, error);
+}
+
 // The frame loop. Every frame runs the timeline; only frames that are output (or timed by
 // --bench) are rendered: rendering changes nothing the next frame depends on.
+bool playSchedule(ScheduleRun& run, std::string& error)
+{
+    const RenderOptions& options = run.options;
+    for (int64_t k = 0;; ++k) {
+        const int32_t clock = scheduleClock(k, options.fps);
+        if (filmHasEnded(clock)) return true;
+        advanceFilm(run.film, clock);
+        if (!takeStillIfDue(run, error)) return false;
+        const bool inRange = clock >= options.fromClock && clock < options.toClock;
+        const bool output = options.wantsFrames() && inRange && k % options.every == 0;
+        const bool timed = options.bench && inRange;
+        const bool shareSeen = shareNeedsFrame(options, k);
+        if (!output && !timed && !shareSeen) continue;
+        run.benchFrames += timed;
+        if (!renderAndWrite(run, output, error)) return false;
+        if (!shareFrame(options, run.outputs.share, run.film.scene, k, run.mapsCells ? run.frame : nullptr, output,
+                        error))
+            return false;
+    }
+}
+
+void printBenchResult(const RenderOptions& options, int64_t frames, double seconds)
+{
+    std::printf("vantrel-render: %lld frames at %d fps in %.3f s: %.1f frames per second\n",
+                static_cast<long long>(frames), options.fps, seconds, seconds > 0 ? double(frames) / seconds : 0.0);
+}
+
 int runSchedule(const RenderOptions& options, Outputs& outputs)
 {
     std::string error;
-    bool mapsCells = !options.cellsPath.empty() || !options.pngPattern.empty() || options.bench ||
-                     options.share.wantsCells();
-    bool rendersFrames = mapsCells || !options.shadesPath.empty();
-    if (mapsCells) {
-        buildCellTables();
-        if (!options.overlayPath.empty() && !loadOverlayPictureFrom(options.overlayPath.c_str()))
-            return fail("cannot read the overlay picture " + options.overlayPath);
-    }
+    const bool mapsCells =
+        !options.cellsPath.empty() || !options.pngPattern.empty() || options.bench || options.share.wantsCells();
+    if (mapsCells && !prepareCells(options, error)) return fail(error);
 
     static Scene scene;
     setupScene(scene);
-    updateTimeline(scene, kSetupClock);
-
+    Film film{scene};
+    startFilm(film);
     static uint32_t frame[kFrameWords];
-    bool stillDone = false;
-    int64_t pictureCount = options.share.plan.firstIndex, benchFrames = 0;
-    int32_t previousClock = 0;  // before the first frame the catch-up counts from clock 0
-    int status = 0;
-    auto benchStart = std::chrono::steady_clock::now();
-    for (int64_t k = 0;; ++k) {
-        int32_t clock = scheduleClock(k, options.fps);
-        if (clock >= kFilmEndClock) break;
-        advanceTimeline(scene, previousClock, clock);
-        previousClock = clock;
+    ScheduleRun run{options, outputs, film, frame};
+    run.mapsCells = mapsCells;
+    run.rendersFrames = mapsCells || !options.shadesPath.empty();
+    run.pictureCount = options.share.plan.firstIndex;  // a later segment numbers on from the ones before
 
-        if (options.stillWanted && !stillDone && clock >= options.stillClock) {
-            renderStill(scene);
-            if (!writeStill(outputs.still, namesPng(options.stillPath), error)) {
-                status = fail(error);
-                break;
-            }
-            stillDone = true;
-        }
-
-        bool inRange = clock >= options.fromClock && clock < options.toClock;
-        bool output = options.wantsFrames() && inRange && k % options.every == 0;
-        bool timed = options.bench && inRange;
-        bool shareSeen = shareNeedsFrame(options, k);
-        if (!output && !timed && !shareSeen) continue;
-        benchFrames += timed;
-        if (rendersFrames) renderFrame(scene, frame, 80, 50);
-        if (output && !options.statePath.empty() && !writeStateLine(outputs.state, scene, clock, error)) {
-            status = fail(error);
-            break;
-        }
-        if (output && !options.shadesPath.empty() && !writeFrameRecord(outputs.shades, clock, frame, error)) {
-            status = fail(error);
-            break;
-        }
-        if (!mapsCells) {
-            if (!shareFrame(options, outputs.share, scene, k, nullptr, output, error)) {
-                status = fail(error);
-                break;
-            }
-            continue;
-        }
-        mapCells(frame, scene.flash);
-        applyOverlays(frame, clock);
-        if (output && !options.cellsPath.empty() && !writeFrameRecord(outputs.cells, clock, frame, error)) {
-            status = fail(error);
-            break;
-        }
-        if (output && !options.pngPattern.empty()) {
-            OutputFile picture;
-            if (!picture.open(formatFilePattern(options.pngPattern, pictureCount), error) ||
-                !writeConsolePng(picture, frame, error) || !picture.commit(error)) {
-                status = fail(error);
-                break;
-            }
-            ++pictureCount;
-        }
-        if (!shareFrame(options, outputs.share, scene, k, frame, output, error)) {
-            status = fail(error);
-            break;
-        }
-    }
-    if (status == 0 && !finishShareOutputs(options, outputs.share, error)) status = fail(error);
-    endShareProgress(outputs.share, status == 0);
-    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - benchStart;
+    const auto start = std::chrono::steady_clock::now();
+    const bool played = playSchedule(run, error) && finishShareOutputs(options, outputs.share, error);
+    endShareProgress(outputs.share, played);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     scene.release();
-    if (status == 0 && options.stillWanted && !stillDone)
-        status = fail("the film has no frame at or after clock " + std::to_string(options.stillClock));
-    if (status == 0 && options.bench) {
-        std::printf("vantrel-render: %lld frames at %d fps in %.3f s: %.1f frames per second\n",
-                    static_cast<long long>(benchFrames), options.fps, seconds.count(),
-                    seconds.count() > 0 ? double(benchFrames) / seconds.count() : 0.0);
-    }
-    return status;
+    if (!played) return fail(error);
+    if (options.stillWanted && !run.stillDone)
+        return fail("the film has no frame at or after clock " + std::to_string(options.stillClock));
+    if (options.bench) printBenchResult(options, run.benchFrames, seconds.count());
+    return 0;
 }
 
 }  // namespace

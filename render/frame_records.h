@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "cells/cell_mapping.h"
 #include "raytrace/scene.h"
 #include "render/output_file.h"
 
 // Words per frame record: the 80 x 50 frame.
-constexpr int kFrameWords = 80 * 50;
+constexpr int kFrameWords = kScreenCells;
 
 // Appends one binary frame record: the int32 clock, then kFrameWords uint32 words, all little
 // endian, row-major from the top row.

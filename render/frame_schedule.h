@@ -4,10 +4,8 @@
 
 #include <cstdint>
 
-// The first clock at which the demo has ended.
-constexpr int32_t kFilmEndClock = 831750;
-// The clock of the timeline call that runs every script's set-up before the first frame.
-constexpr int32_t kSetupClock = -500;
+#include "driver/film.h"
+
 // The frame rates the schedule accepts.
 constexpr int32_t kMinFps = 1;
 constexpr int32_t kMaxFps = 1000;

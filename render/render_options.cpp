@@ -76,118 +76,154 @@ const OptionSpec* findOption(const std::string& name)
     return nullptr;
 }
 
+// One option as the command line gave it: which one, as written ("--name"), and its values.
+struct OptionWords {
+    const OptionSpec* spec = nullptr;
+    std::string option;
+    const char* values[2] = {nullptr, nullptr};
+};
+
+// Whether word is "--name" or "--name=value"; otherwise the message says what it is instead.
+bool isLongOption(const std::string& word, std::string& error)
+{
+    if (word.size() >= 3 && word.compare(0, 2, "--") == 0) return true;
+    error = word.empty() || word[0] != '-' ? "unexpected argument '" + word + "'" : "unknown option '" + word + "'";
+    return false;
+}
+
+// Reads the option at argv[i] with its values (after '=' or in the next words) and moves i to
+// its last word.
+bool readOption(int argc, const char* const* argv, int& i, OptionWords& read, std::string& error)
+{
+    std::string word = argv[i];
+    if (word == "-h") word = "--help";
+    if (!isLongOption(word, error)) return false;
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    read.spec = findOption(name);
+    read.option = "--" + name;
+    if (!read.spec) {
+        error = "unknown option '" + read.option + "'";
+        return false;
+    }
+    const int wanted = read.spec->arguments;
+    int taken = 0;
+    if (equals != std::string::npos) {
+        if (wanted == 0) {
+            error = read.option + " takes no value";
+            return false;
+        }
+        read.values[taken++] = argv[i] + equals + 1;
+    }
+    while (taken < wanted) {
+        if (i + 1 >= argc) {
+            error = read.option + (wanted == 2 ? " needs two values (CLOCK FILE)" : " needs a value");
+            return false;
+        }
+        read.values[taken++] = argv[++i];
+    }
+    // Every value is a file name but --still's clock.
+    for (int v = 0; v < taken; ++v) {
+        const bool isFile = read.spec->id != OptionId::Still || v == 1;
+        if (isFile && *read.values[v] == '\0') {
+            error = read.option + " needs a file name";
+            return false;
+        }
+    }
+    return true;
+}
+
+// What --help and --version ask for, which outrank everything else on the line.
+struct InfoRequests {
+    bool help = false;
+    bool version = false;
+};
+
+// Puts one option's values into options (or notes a request for help or the version).
+bool storeOption(const OptionWords& read, RenderOptions& options, InfoRequests& info, std::string& error)
+{
+    const std::string& option = read.option;
+    const char* value = read.values[0];
+    switch (read.spec->id) {
+    case OptionId::Fps: return parseNumber(option, value, kMinFps, options.fps, error, kMaxFps);
+    case OptionId::From: return parseTime(option, value, options.fromClock, error);
+    case OptionId::To: return parseTime(option, value, options.toClock, error);
+    case OptionId::Every: return parseNumber(option, value, 1, options.every, error);
+    case OptionId::Shades: options.shadesPath = value; return true;
+    case OptionId::Cells: options.cellsPath = value; return true;
+    case OptionId::Overlay: options.overlayPath = value; return true;
+    case OptionId::State: options.statePath = value; return true;
+    case OptionId::Png: options.pngPattern = value; return true;
+    case OptionId::Still:
+        if (!parseTime(option, value, options.stillClock, error)) return false;
+        options.stillWanted = true;
+        options.stillPath = read.values[1];
+        return true;
+    case OptionId::Wav: options.wavPath = value; return true;
+    case OptionId::Bench: options.bench = true; return true;
+    case OptionId::Help: info.help = true; return true;
+    case OptionId::Version: info.version = true; return true;
+    case OptionId::Share: return applyShareOption(option.substr(2), value, options.share, error);
+    }
+    return true;
+}
+
+std::string pastTheLastFrame(const std::string& option, int32_t clock, int32_t fps)
+{
+    return option + " " + std::to_string(clock) + " lies after the last frame of the film (clock " +
+           std::to_string(lastScheduleClock(fps)) + ")";
+}
+
+// Checks what single options cannot: the picture pattern, the range against the film at this
+// frame rate, and that there is something to do.
+bool checkCombination(const RenderOptions& options, std::string& error)
+{
+    if (!options.pngPattern.empty() && !checkFilePattern(options.pngPattern, error)) {
+        error = "--png: " + error;
+        return false;
+    }
+    if (options.fromClock >= options.toClock) {
+        error = "--from (" + std::to_string(options.fromClock) + ") must be below --to (" +
+                std::to_string(options.toClock) + ")";
+        return false;
+    }
+    if ((options.wantsFrames() || options.bench) && options.fromClock > lastScheduleClock(options.fps)) {
+        error = pastTheLastFrame("--from", options.fromClock, options.fps);
+        return false;
+    }
+    if (options.stillWanted && options.stillClock > lastScheduleClock(options.fps)) {
+        error = pastTheLastFrame("--still", options.stillClock, options.fps);
+        return false;
+    }
+    if (!options.wantsSchedule() && options.wavPath.empty()) {
+        error = "nothing to do: ask for an output (--state, --shades, --cells, --png, --still, --wav, --video, "
+                "--gif, --asciicast) or --bench";
+        return false;
+    }
+    return checkShareOptions(options.share, error);
+}
+
 }  // namespace
 
 ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error)
 {
-    bool help = false, version = false;
+    InfoRequests info;
     for (int i = 1; i < argc; ++i) {
-        std::string word = argv[i];
-        if (word == "-h") word = "--help";
-        if (word == "--") {  // the end of the options; this program takes no other arguments
+        if (std::string(argv[i]) == "--") {  // the end of the options; this program takes no other arguments
             if (i + 1 < argc) {
                 error = std::string("unexpected argument '") + argv[i + 1] + "'";
                 return ParseOutcome::BadUsage;
             }
             break;
         }
-        if (word.size() < 3 || word.compare(0, 2, "--") != 0) {
-            error = word.empty() || word[0] != '-' ? "unexpected argument '" + word + "'"
-                                                    : "unknown option '" + word + "'";
+        OptionWords read;
+        if (!readOption(argc, argv, i, read, error) || !storeOption(read, options, info, error))
             return ParseOutcome::BadUsage;
-        }
-        size_t equals = word.find('=');
-        std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        const OptionSpec* spec = findOption(name);
-        if (!spec) {
-            error = "unknown option '--" + name + "'";
-            return ParseOutcome::BadUsage;
-        }
-        const std::string option = "--" + name;
-        const char* values[2] = {nullptr, nullptr};
-        int taken = 0;
-        if (equals != std::string::npos) {
-            if (spec->arguments == 0) {
-                error = option + " takes no value";
-                return ParseOutcome::BadUsage;
-            }
-            values[taken++] = argv[i] + equals + 1;
-        }
-        while (taken < spec->arguments) {
-            if (i + 1 >= argc) {
-                error = option + (spec->arguments == 2 ? " needs two values (CLOCK FILE)" : " needs a value");
-                return ParseOutcome::BadUsage;
-            }
-            values[taken++] = argv[++i];
-        }
-        for (int v = 0; v < taken; ++v)
-            if (spec->id != OptionId::Still || v == 1)
-                if (*values[v] == '\0') {
-                    error = option + " needs a file name";
-                    return ParseOutcome::BadUsage;
-                }
-
-        switch (spec->id) {
-        case OptionId::Fps:
-            if (!parseNumber(option, values[0], kMinFps, options.fps, error, kMaxFps)) return ParseOutcome::BadUsage;
-            break;
-        case OptionId::From:
-            if (!parseTime(option, values[0], options.fromClock, error)) return ParseOutcome::BadUsage;
-            break;
-        case OptionId::To:
-            if (!parseTime(option, values[0], options.toClock, error)) return ParseOutcome::BadUsage;
-            break;
-        case OptionId::Every:
-            if (!parseNumber(option, values[0], 1, options.every, error)) return ParseOutcome::BadUsage;
-            break;
-        case OptionId::Shades: options.shadesPath = values[0]; break;
-        case OptionId::Cells: options.cellsPath = values[0]; break;
-        case OptionId::Overlay: options.overlayPath = values[0]; break;
-        case OptionId::State: options.statePath = values[0]; break;
-        case OptionId::Png: options.pngPattern = values[0]; break;
-        case OptionId::Still:
-            if (!parseTime(option, values[0], options.stillClock, error)) return ParseOutcome::BadUsage;
-            options.stillWanted = true;
-            options.stillPath = values[1];
-            break;
-        case OptionId::Wav: options.wavPath = values[0]; break;
-        case OptionId::Bench: options.bench = true; break;
-        case OptionId::Help: help = true; break;
-        case OptionId::Version: version = true; break;
-        case OptionId::Share:
-            if (!applyShareOption(name, values[0], options.share, error)) return ParseOutcome::BadUsage;
-            break;
-        }
     }
-    if (help) return ParseOutcome::ShowHelp;
-    if (version) return ParseOutcome::ShowVersion;
-
-    if (!options.pngPattern.empty() && !checkFilePattern(options.pngPattern, error)) {
-        error = "--png: " + error;
-        return ParseOutcome::BadUsage;
-    }
-    if (options.fromClock >= options.toClock) {
-        error = "--from (" + std::to_string(options.fromClock) + ") must be below --to (" +
-                std::to_string(options.toClock) + ")";
-        return ParseOutcome::BadUsage;
-    }
-    if ((options.wantsFrames() || options.bench) && options.fromClock > lastScheduleClock(options.fps)) {
-        error = "--from " + std::to_string(options.fromClock) + " lies after the last frame of the film (clock " +
-                std::to_string(lastScheduleClock(options.fps)) + ")";
-        return ParseOutcome::BadUsage;
-    }
-    if (options.stillWanted && options.stillClock > lastScheduleClock(options.fps)) {
-        error = "--still " + std::to_string(options.stillClock) + " lies after the last frame of the film (clock " +
-                std::to_string(lastScheduleClock(options.fps)) + ")";
-        return ParseOutcome::BadUsage;
-    }
-    if (!options.wantsSchedule() && options.wavPath.empty()) {
-        error = "nothing to do: ask for an output (--state, --shades, --cells, --png, --still, --wav, --video, "
-                "--gif, --asciicast) or --bench";
-        return ParseOutcome::BadUsage;
-    }
-    if (!checkShareOptions(options.share, error) || !planFrames(options, error)) return ParseOutcome::BadUsage;
-    return ParseOutcome::Run;
+    if (info.help) return ParseOutcome::ShowHelp;
+    if (info.version) return ParseOutcome::ShowVersion;
+    // The plan narrows the range to the --segment part.
+    return checkCombination(options, error) && planFrames(options, error) ? ParseOutcome::Run : ParseOutcome::BadUsage;
 }
 
 void printRenderUsage(std::FILE* out)

@@ -100,7 +100,7 @@ bool planFrames(RenderOptions& options, std::string& error)
     plan = FramePlan{};
     for (int64_t k = 0;; ++k) {
         const int32_t clock = scheduleClock(k, options.fps);
-        if (clock >= kFilmEndClock) break;
+        if (filmHasEnded(clock)) break;
         if (!selected(options, k, clock)) continue;
         if (plan.originFrame < 0) plan.originFrame = k;
         ++plan.totalFrames;
@@ -124,7 +124,7 @@ bool planFrames(RenderOptions& options, std::string& error)
     int64_t index = 0, nextFrame = -1;
     for (int64_t k = 0;; ++k) {
         const int32_t clock = scheduleClock(k, options.fps);
-        if (clock >= kFilmEndClock) break;
+        if (filmHasEnded(clock)) break;
         if (!selected(options, k, clock)) continue;
         if (index == firstIndex - 1) plan.previousFrame = k;
         if (index == firstIndex) plan.firstFrame = k;

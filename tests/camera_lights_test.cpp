@@ -7,8 +7,8 @@
 
 namespace {
 
-using CameraScript = Film;
-using LightScript = Film;
+using CameraScript = FilmTest;
+using LightScript = FilmTest;
 
 constexpr int kPitch = 0;
 constexpr int kYaw = 1;

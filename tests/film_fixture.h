@@ -8,33 +8,32 @@
 #include <string>
 #include <vector>
 
+#include "driver/film.h"
 #include "driver/scene_setup.h"
 #include "raytrace/scene.h"
 #include "timeline/scene_state.h"
 #include "timeline/timeline.h"
 
-class Film : public ::testing::Test {
+class FilmTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         setupScene(scene);
-        updateTimeline(scene, -500);
+        startFilm(film);
     }
     void TearDown() override { scene.release(); }
 
     // The next frame at script time T, with the catch-up of a long step from the previous frame.
     void playTo(int32_t T)
     {
-        const int32_t clock = T - kScriptTimeOffset;
-        advanceTimeline(scene, previousClock, clock);
-        previousClock = clock;
+        advanceFilm(film, T - kScriptTimeOffset);
     }
 
     // The scene state line of the current frame.
     std::string stateLine() const
     {
         char line[kSceneStateCapacity];
-        const int length = formatSceneState(scene, previousClock, line, sizeof line);
+        const int length = formatSceneState(scene, film.clock, line, sizeof line);
         EXPECT_GT(length, 0);
         return std::string(line);
     }
@@ -56,7 +55,7 @@ protected:
     SceneObject& slot(int number) const { return *scene.objects[number]; }
 
     Scene scene;
-    int32_t previousClock = 0;  // the loop's value before the first frame
+    Film film{scene};
 };
 
 // Whether the line contains the text, with the line shown on failure.

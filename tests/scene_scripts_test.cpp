@@ -14,7 +14,7 @@
 
 namespace {
 
-using SceneScripts = Film;
+using SceneScripts = FilmTest;
 
 bool isActive(const std::vector<int>& slots, int slot)
 {

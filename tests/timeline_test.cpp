@@ -9,7 +9,7 @@
 
 namespace {
 
-using Timeline = Film;
+using Timeline = FilmTest;
 
 TEST_F(Timeline, SetUpCallStateLine)
 {

@@ -9,8 +9,8 @@ using namespace timeline;
 void scriptFinale(int32_t T, Scene& scene)
 {
     if (!inWindow(T, 753000, 755000)) return;
-    showSlots(scene, 28, 31);
-    colourSlot(scene, 29, 7);
-    colourSlot(scene, 30, 1);
-    colourSlot(scene, 31, 2);
+    showSlots(scene, kFinaleGlobeSlot, kFinaleCentreSphereSlot);
+    colourSlot(scene, kFinaleLeftSphereSlot, 7);
+    colourSlot(scene, kFinaleFarSphereSlot, 1);
+    colourSlot(scene, kFinaleCentreSphereSlot, 2);
 }

@@ -1,13 +1,15 @@
-// Shared arithmetic of the scripts: window tests, progress values, the single-precision angle
+// Shared arithmetic of the scripts: window tables, progress values, the single-precision angle
 // constants and typed access to the object slots.
 //
 // Every right-hand side is evaluated in double from single-precision operands and rounded once,
 // when it is stored (toSingle). Progress values are floats.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "raytrace/scene.h"
+#include "timeline/object_slots.h"
 
 namespace timeline {
 
@@ -29,6 +31,26 @@ inline float windowProgress(int32_t T, int32_t start, int32_t length)
 {
     const float reciprocal = 1.0f / static_cast<float>(length);
     return toSingle(static_cast<double>(T - start) * static_cast<double>(reciprocal));
+}
+
+// One window of a script: the half-open span [start, end) of script time, and what the script
+// does while it is open, given the window's progress u (windowProgress over its length) and the
+// script time T itself.
+struct ScriptWindow {
+    int32_t start;
+    int32_t end;
+    void (*apply)(Scene& scene, float u, int32_t T);
+};
+
+// Applies every window of the table that is open at T, in table order: where windows overlap,
+// the later one writes last.
+template <size_t count>
+void runWindows(const ScriptWindow (&windows)[count], int32_t T, Scene& scene)
+{
+    for (const ScriptWindow& window : windows) {
+        if (inWindow(T, window.start, window.end))
+            window.apply(scene, windowProgress(T, window.start, window.end - window.start), T);
+    }
 }
 
 // The object in a slot, as the class the scene set-up built there.

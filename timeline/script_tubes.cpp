@@ -13,8 +13,7 @@ using namespace timeline;
 
 namespace {
 
-constexpr int kTunnelSlot = 4;
-constexpr int kLastPieceSlot = 11;  // slots 4 to 11 make up the scene
+constexpr ObjectSlot kLastPieceSlot = kRightFollowerSlot;  // the tunnel's slot to this one make up the scene
 
 // Ease of a capsule glide: sin(v pi/2) and cos(v pi/2) of a progress value.
 double easeSin(float v) { return std::sin(static_cast<double>(v) * static_cast<double>(kHalfPi)); }
@@ -35,12 +34,17 @@ void placeCapsule(Scene& scene, int slot, double x, double y, double z)
     capsule(scene, slot).position.set(toSingle(x), toSingle(y), toSingle(z));
 }
 
+void colourPosts(Scene& scene)
+{
+    for (int slot = kFarPostSlot; slot <= kRodSlot; ++slot) colourSlot(scene, slot, 6);
+}
+
 // Second showing: colours of the scene between accents.
 void setBaseColours(Scene& scene)
 {
     colourSlot(scene, kTunnelSlot, 8);  // the tunnel shows each child's own colour
-    for (int slot = 5; slot <= 7; ++slot) colourSlot(scene, slot, 6);
-    for (int slot = 8; slot <= 11; ++slot) colourSlot(scene, slot, 2);
+    colourPosts(scene);
+    for (int slot = kLeftCapsuleSlot; slot <= kRightFollowerSlot; ++slot) colourSlot(scene, slot, 2);
 }
 
 struct Accent {
@@ -68,88 +72,90 @@ void colourBlock(int32_t T, Scene& scene, const Accent (&accents)[count])
     }
 }
 
+void setUp(Scene& scene)
+{
+    colourPosts(scene);
+    Sphere& light = *scene.lights[1];  // the light script replaces this from the first frame
+    light.position.set(0, -20, 0);
+    scene.lightIntensity[1] = 3;
+    light.radiusSquared = 9;
+    placeCapsule(scene, kRightCapsuleSlot, 9, 0, -325);
+    placeCapsule(scene, kRightFollowerSlot, 9, 0, -357);
+}
+
+void showScene(Scene& scene) { showSlots(scene, kTunnelSlot, kLastPieceSlot); }
+void hideScene(Scene& scene, float, int32_t) { hideSlots(scene, kTunnelSlot, kLastPieceSlot); }
+
+// The left pair where the second showing leaves it, out of its groove.
+void leftPairAside(Scene& scene)
+{
+    placeCapsule(scene, kLeftCapsuleSlot, -24, -2, -100);
+    follow(scene, kLeftCapsuleSlot, kLeftFollowerSlot, 32);
+}
+
+constexpr ScriptWindow kWindows[] = {
+    {-1000000, 0, [](Scene& scene, float, int32_t) { setUp(scene); }},
+    // First showing: the pairs glide in and out of the tunnel in turn.
+    {128000, 144000, [](Scene& scene, float v, int32_t) {
+         showScene(scene);
+         placeCapsule(scene, kLeftCapsuleSlot, -9, 0, 275.0 - 300.0 * easeSin(v));
+         follow(scene, kLeftCapsuleSlot, kLeftFollowerSlot, 32);
+     }},
+    {144000, 160000, [](Scene& scene, float v, int32_t) {
+         placeCapsule(scene, kLeftCapsuleSlot, -9, 0, -25);
+         placeCapsule(scene, kLeftFollowerSlot, -9, 0, 7);
+         placeCapsule(scene, kRightCapsuleSlot, 9, 0, 300.0 * easeSin(v) - 275.0);
+         follow(scene, kRightCapsuleSlot, kRightFollowerSlot, -32);
+     }},
+    {160000, 176000, [](Scene& scene, float v, int32_t) {
+         placeCapsule(scene, kLeftCapsuleSlot, -9, 0, 300.0 * easeCos(v) - 325.0);
+         follow(scene, kLeftCapsuleSlot, kLeftFollowerSlot, 32);
+     }},
+    {176000, 192000, [](Scene& scene, float, int32_t) {
+         placeCapsule(scene, kRightCapsuleSlot, 9, 0, 25);
+         placeCapsule(scene, kRightFollowerSlot, 9, 0, -7);
+     }},
+    {192000, 208000, [](Scene& scene, float v, int32_t) {
+         placeCapsule(scene, kRightCapsuleSlot, 9, 0, 325.0 - 300.0 * easeCos(v));
+         follow(scene, kRightCapsuleSlot, kRightFollowerSlot, -32);
+     }},
+    {192000, 256000, [](Scene& scene, float w, int32_t) {
+         placeCapsule(scene, kLeftCapsuleSlot, -9, 0, 300.0 - 600.0 * static_cast<double>(w));
+         colourSlot(scene, kLeftCapsuleSlot, 5);
+     }},
+    {224000, 240000, [](Scene& scene, float v, int32_t) {
+         placeCapsule(scene, kRightCapsuleSlot, 9, 0, 300.0 * easeSin(v) - 250.0);
+         follow(scene, kRightCapsuleSlot, kRightFollowerSlot, -32);
+         follow(scene, kRightCapsuleSlot, kLeftFollowerSlot, -64);  // joins the train as its third capsule
+     }},
+    {256000, 258000, hideScene},
+    // Second showing.
+    {640000, 656000, [](Scene& scene, float v, int32_t T) {
+         showScene(scene);
+         placeCapsule(scene, kLeftCapsuleSlot, -9, 0, 100.0 - 100.0 * static_cast<double>(v));
+         follow(scene, kLeftCapsuleSlot, kLeftFollowerSlot, 32);
+         colourBlock(T, scene, kAccentsA);
+     }},
+    {656000, 672000, [](Scene& scene, float v, int32_t T) {
+         // The sine of elapsed ticks times 17.1 gives a new, nearly random shake every frame.
+         const double shake = static_cast<double>(0.1f) *
+                              std::sin(static_cast<double>(T - 656000) * static_cast<double>(17.1f));
+         placeCapsule(scene, kLeftCapsuleSlot, -9.0 - 15.0 * easeSin(v), shake - 2.0 * static_cast<double>(v),
+                      -100.0 * static_cast<double>(v));
+         follow(scene, kLeftCapsuleSlot, kLeftFollowerSlot, 32);
+         colourBlock(T, scene, kAccentsB);
+     }},
+    {672000, 704000, [](Scene& scene, float, int32_t T) {
+         leftPairAside(scene);
+         colourBlock(T, scene, kAccentsC);
+     }},
+    {704000, 753000, [](Scene& scene, float, int32_t T) {
+         leftPairAside(scene);
+         colourBlock(T, scene, kAccentsD);
+     }},
+    {753000, 755000, hideScene},
+};
+
 }  // namespace
 
-void scriptTubes(int32_t T, Scene& scene)
-{
-    if (inWindow(T, -1000000, 0)) {
-        for (int slot = 5; slot <= 7; ++slot) colourSlot(scene, slot, 6);
-        Sphere& light = *scene.lights[1];  // the light script replaces this from the first frame
-        light.position.set(0, -20, 0);
-        scene.lightIntensity[1] = 3;
-        light.radiusSquared = 9;
-        placeCapsule(scene, 10, 9, 0, -325);
-        placeCapsule(scene, 11, 9, 0, -357);
-    }
-
-    // First showing.
-    if (inWindow(T, 128000, 144000)) {
-        showSlots(scene, kTunnelSlot, kLastPieceSlot);
-        const float v = windowProgress(T, 128000, 16000);
-        placeCapsule(scene, 8, -9, 0, 275.0 - 300.0 * easeSin(v));
-        follow(scene, 8, 9, 32);
-    }
-    if (inWindow(T, 144000, 160000)) {
-        placeCapsule(scene, 8, -9, 0, -25);
-        placeCapsule(scene, 9, -9, 0, 7);
-        const float v = windowProgress(T, 144000, 16000);
-        placeCapsule(scene, 10, 9, 0, 300.0 * easeSin(v) - 275.0);
-        follow(scene, 10, 11, -32);
-    }
-    if (inWindow(T, 160000, 176000)) {
-        const float v = windowProgress(T, 160000, 16000);
-        placeCapsule(scene, 8, -9, 0, 300.0 * easeCos(v) - 325.0);
-        follow(scene, 8, 9, 32);
-    }
-    if (inWindow(T, 176000, 192000)) {
-        placeCapsule(scene, 10, 9, 0, 25);
-        placeCapsule(scene, 11, 9, 0, -7);
-    }
-    if (inWindow(T, 192000, 208000)) {
-        const float v = windowProgress(T, 192000, 16000);
-        placeCapsule(scene, 10, 9, 0, 325.0 - 300.0 * easeCos(v));
-        follow(scene, 10, 11, -32);
-    }
-    if (inWindow(T, 192000, 256000)) {
-        const float w = windowProgress(T, 192000, 64000);
-        placeCapsule(scene, 8, -9, 0, 300.0 - 600.0 * static_cast<double>(w));
-        colourSlot(scene, 8, 5);
-    }
-    if (inWindow(T, 224000, 240000)) {
-        const float v = windowProgress(T, 224000, 16000);
-        placeCapsule(scene, 10, 9, 0, 300.0 * easeSin(v) - 250.0);
-        follow(scene, 10, 11, -32);
-        follow(scene, 10, 9, -64);  // slot 9 joins the train as its third capsule
-    }
-    if (inWindow(T, 256000, 258000)) hideSlots(scene, kTunnelSlot, kLastPieceSlot);
-
-    // Second showing.
-    if (inWindow(T, 640000, 656000)) {
-        showSlots(scene, kTunnelSlot, kLastPieceSlot);
-        const float v = windowProgress(T, 640000, 16000);
-        placeCapsule(scene, 8, -9, 0, 100.0 - 100.0 * static_cast<double>(v));
-        follow(scene, 8, 9, 32);
-        colourBlock(T, scene, kAccentsA);
-    }
-    if (inWindow(T, 656000, 672000)) {
-        const float v = windowProgress(T, 656000, 16000);
-        // The sine of elapsed ticks times 17.1 gives a new, nearly random shake every frame.
-        const double shake = static_cast<double>(0.1f) *
-                             std::sin(static_cast<double>(T - 656000) * static_cast<double>(17.1f));
-        placeCapsule(scene, 8, -9.0 - 15.0 * easeSin(v), shake - 2.0 * static_cast<double>(v),
-                     -100.0 * static_cast<double>(v));
-        follow(scene, 8, 9, 32);
-        colourBlock(T, scene, kAccentsB);
-    }
-    if (inWindow(T, 672000, 704000)) {
-        placeCapsule(scene, 8, -24, -2, -100);
-        follow(scene, 8, 9, 32);
-        colourBlock(T, scene, kAccentsC);
-    }
-    if (inWindow(T, 704000, 753000)) {
-        placeCapsule(scene, 8, -24, -2, -100);
-        follow(scene, 8, 9, 32);
-        colourBlock(T, scene, kAccentsD);
-    }
-    if (inWindow(T, 753000, 755000)) hideSlots(scene, kTunnelSlot, kLastPieceSlot);
-}
+void scriptTubes(int32_t T, Scene& scene) { runWindows(kWindows, T, scene); }

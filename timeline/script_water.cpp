@@ -11,13 +11,6 @@ using namespace timeline;
 
 namespace {
 
-constexpr int kWallSlot = 16;
-constexpr int kWaterSlot = 17;
-constexpr int kSmallSphereSlot = 18;
-constexpr int kLargeSphereSlot = 19;
-constexpr int kRingSlot = 20;
-constexpr int kGliderSlot = 21;
-
 // The surface follows the script time itself, so it is continuous across windows.
 void bobWater(int32_t T, Scene& scene)
 {
@@ -25,75 +18,77 @@ void bobWater(int32_t T, Scene& scene)
     scene.objects[kWaterSlot]->position.set(0, height, 0);
 }
 
-// The glider from (0, -38, 0) to (0, -22, -128) over the window.
-void glide(int32_t T, int32_t start, Scene& scene)
+// The glider from (0, -38, 0) to (0, -22, -128) as progress goes from 0 to 1.
+void glide(float progress, Scene& scene)
 {
-    const double v = windowProgress(T, start, 16000);
+    const double v = progress;
     scene.objects[kGliderSlot]->position.set(0, toSingle(16.0 * v - 38.0), toSingle(-128.0 * v));
 }
 
+void setUp(Scene& scene)
+{
+    colourSlot(scene, kWaterSlot, 1);
+    scene.objects[kWaterSlot]->setReflectivity(0.5f);
+    colourSlot(scene, kSmallSphereSlot, 2);
+    colourSlot(scene, kLargeSphereSlot, 2);
+    colourSlot(scene, kArchedWallSlot, 7);
+    colourSlot(scene, kWaterRingSlot, 7);
+    scene.objects[kArchedWallSlot]->position.set(0, 0, -64);
+    scene.objects[kWaterSlot]->position.set(0, 0, 0);
+    scene.objects[kSmallSphereSlot]->position.set(0, 0, -128);
+    scene.objects[kLargeSphereSlot]->position.set(0, 0, 0);
+    scene.objects[kWaterRingSlot]->position.set(0, -44, 0);
+    colourSlot(scene, kGliderSlot, 6);
+}
+
+// A showing opens: the scene without the glider, on the bobbing water.
+void showScene(Scene& scene, float, int32_t T)
+{
+    showSlots(scene, kArchedWallSlot, kWaterRingSlot);
+    bobWater(T, scene);
+}
+
+// The glider joins and crosses.
+void showGlider(Scene& scene, float u, int32_t T)
+{
+    showSlot(scene, kGliderSlot);
+    bobWater(T, scene);
+    glide(u, scene);
+}
+
+void hideWithGlider(Scene& scene, float, int32_t) { hideSlots(scene, kArchedWallSlot, kGliderSlot); }
+
+constexpr ScriptWindow kWindows[] = {
+    {-1000000, 0, [](Scene& scene, float, int32_t) { setUp(scene); }},
+    {288000, 304000, showScene},
+    {304000, 320000, showGlider},
+    {320000, 322000, hideWithGlider},
+    {352000, 368000, showScene},
+    {368000, 384000, showGlider},
+    {384000, 386000, hideWithGlider},
+    {416000, 432000, showScene},
+    {432000, 448000, [](Scene& scene, float, int32_t T) { bobWater(T, scene); }},
+    {448000, 450000, [](Scene& scene, float, int32_t) {
+         hideSlots(scene, kArchedWallSlot, kWaterRingSlot);  // the glider stayed hidden
+     }},
+    // Last showing: the wall sinks 24, then both spheres sink 24 and the ring drops to y = -20.
+    {480000, 496000, [](Scene& scene, float u, int32_t T) {
+         colourSlot(scene, kWaterSlot, 4);
+         showSlots(scene, kArchedWallSlot, kWaterRingSlot);
+         const double v = u;
+         scene.objects[kArchedWallSlot]->position.y = toSingle(24.0 * v);
+         bobWater(T, scene);
+     }},
+    {496000, 512000, [](Scene& scene, float u, int32_t T) {
+         const double v = u;
+         scene.objects[kSmallSphereSlot]->position.y = toSingle(24.0 * v);
+         scene.objects[kLargeSphereSlot]->position.y = toSingle(24.0 * v);
+         scene.objects[kWaterRingSlot]->position.y = toSingle(24.0 * v - 44.0);
+         bobWater(T, scene);
+     }},
+    {512000, 514000, [](Scene& scene, float, int32_t) { hideSlots(scene, kArchedWallSlot, kWaterRingSlot); }},
+};
+
 }  // namespace
 
-void scriptWater(int32_t T, Scene& scene)
-{
-    if (inWindow(T, -1000000, 0)) {
-        colourSlot(scene, kWaterSlot, 1);
-        scene.objects[kWaterSlot]->setReflectivity(0.5f);
-        colourSlot(scene, kSmallSphereSlot, 2);
-        colourSlot(scene, kLargeSphereSlot, 2);
-        colourSlot(scene, kWallSlot, 7);
-        colourSlot(scene, kRingSlot, 7);
-        scene.objects[kWallSlot]->position.set(0, 0, -64);
-        scene.objects[kWaterSlot]->position.set(0, 0, 0);
-        scene.objects[kSmallSphereSlot]->position.set(0, 0, -128);
-        scene.objects[kLargeSphereSlot]->position.set(0, 0, 0);
-        scene.objects[kRingSlot]->position.set(0, -44, 0);
-        colourSlot(scene, kGliderSlot, 6);
-    }
-
-    if (inWindow(T, 288000, 304000)) {
-        showSlots(scene, kWallSlot, kRingSlot);
-        bobWater(T, scene);
-    }
-    if (inWindow(T, 304000, 320000)) {
-        showSlot(scene, kGliderSlot);
-        bobWater(T, scene);
-        glide(T, 304000, scene);
-    }
-    if (inWindow(T, 320000, 322000)) hideSlots(scene, kWallSlot, kGliderSlot);
-
-    if (inWindow(T, 352000, 368000)) {
-        showSlots(scene, kWallSlot, kRingSlot);
-        bobWater(T, scene);
-    }
-    if (inWindow(T, 368000, 384000)) {
-        showSlot(scene, kGliderSlot);
-        bobWater(T, scene);
-        glide(T, 368000, scene);
-    }
-    if (inWindow(T, 384000, 386000)) hideSlots(scene, kWallSlot, kGliderSlot);
-
-    if (inWindow(T, 416000, 432000)) {
-        showSlots(scene, kWallSlot, kRingSlot);
-        bobWater(T, scene);
-    }
-    if (inWindow(T, 432000, 448000)) bobWater(T, scene);
-    if (inWindow(T, 448000, 450000)) hideSlots(scene, kWallSlot, kRingSlot);  // the glider stayed hidden
-
-    // Last showing: the wall sinks 24, then both spheres sink 24 and the ring drops to y = -20.
-    if (inWindow(T, 480000, 496000)) {
-        colourSlot(scene, kWaterSlot, 4);
-        showSlots(scene, kWallSlot, kRingSlot);
-        const double v = windowProgress(T, 480000, 16000);
-        scene.objects[kWallSlot]->position.y = toSingle(24.0 * v);
-        bobWater(T, scene);
-    }
-    if (inWindow(T, 496000, 512000)) {
-        const double v = windowProgress(T, 496000, 16000);
-        scene.objects[kSmallSphereSlot]->position.y = toSingle(24.0 * v);
-        scene.objects[kLargeSphereSlot]->position.y = toSingle(24.0 * v);
-        scene.objects[kRingSlot]->position.y = toSingle(24.0 * v - 44.0);
-        bobWater(T, scene);
-    }
-    if (inWindow(T, 512000, 514000)) hideSlots(scene, kWallSlot, kRingSlot);
-}
+void scriptWater(int32_t T, Scene& scene) { runWindows(kWindows, T, scene); }
