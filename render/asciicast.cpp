@@ -6,8 +6,11 @@
 namespace {
 
 // What the demo sends when it takes the terminal, less what only a live session needs (the title
-// stack, the resize request, mouse and keyboard reports).
-constexpr char kSetUp[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b]2;Vantrel\x1b\\\x1b[0m\x1b[2J\x1b[H";
+// stack, the resize request, mouse and keyboard reports), and its two start-up messages.
+constexpr char kSetUp[] =
+    "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b]2;Vantrel\x1b\\\x1b[0m\x1b[2J\x1b[Hinit.. use alt+enter? ";
+// The messages leave the text cursor here; every frame puts it back.
+constexpr int kMessageColumn = 22;
 constexpr char kHandBack[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 size_t eventLine(int64_t ms, const char* text, size_t length, char* line)
@@ -54,6 +57,7 @@ void AsciicastWriter::begin(bool trueColour, int64_t originMs)
 {
     encoder = FrameEncoder{};
     encoder.trueColour = trueColour;
+    encoder.cursorColumn = kMessageColumn;
     originMillisecond = originMs;
 }
 
@@ -77,7 +81,13 @@ void AsciicastWriter::seen(const uint32_t* cells)
     encodeFrame(encoder, cells, bytes);
 }
 
-std::string AsciicastWriter::end(int64_t ms) const
+std::string AsciicastWriter::end(int64_t ms)
 {
-    return eventString(ms - originMillisecond, kHandBack, sizeof kHandBack - 1);
+    // As the demo ends: a blank screen in light grey on black, then the terminal handed back.
+    static uint32_t blank[kFrameCells];
+    for (uint32_t& cell : blank) cell = ' ' | 7u << 16;
+    static char bytes[kMaxFrameBytes + sizeof kHandBack];
+    size_t length = encodeFrame(encoder, blank, bytes);
+    std::memcpy(bytes + length, kHandBack, sizeof kHandBack - 1);
+    return eventString(ms - originMillisecond, bytes, length + sizeof kHandBack - 1);
 }

@@ -8,6 +8,9 @@
 
 #include "console/frame_encoder.h"
 
+/// The longest event line: a whole frame with every byte escaped, and the time.
+constexpr size_t kMaxEventBytes = kMaxFrameBytes * 6 + 64;
+
 /// Builds the lines of an asciicast (newline-delimited JSON): the header, then [time, "o", text]
 /// events. A recording may be cut into consecutive parts whose lines, joined in order, are the
 /// whole recording: only the first part has the header and the terminal set-up, only the last the
@@ -21,7 +24,7 @@ struct AsciicastWriter {
     void begin(bool trueColour, int64_t originMs);
 
     /// The header line and the terminal set-up event (alternate screen, cursor hidden, autowrap
-    /// off, title, screen cleared), as the demo starts.
+    /// off, title, screen cleared, the start-up messages), as the demo starts.
     std::string header() const;
 
     /// Writes into line (kMaxEventBytes) the event of one frame of 80 x 50 console cells shown at
@@ -32,13 +35,10 @@ struct AsciicastWriter {
     /// Marks cells as what the terminal already shows, without an event (the frame before a part).
     void seen(const uint32_t* cells);
 
-    /// The hand-back event at song millisecond ms: colours, autowrap and cursor restored, the
-    /// normal screen back, as the demo ends.
-    std::string end(int64_t ms) const;
+    /// The end event at song millisecond ms, as the demo ends: the screen blanked, then colours,
+    /// autowrap and cursor restored and the normal screen back.
+    std::string end(int64_t ms);
 };
-
-/// The longest event line: a whole frame with every byte escaped, and the time.
-constexpr size_t kMaxEventBytes = kMaxFrameBytes * 6 + 64;
 
 /// text as the body of a JSON string: quotes, backslashes and control characters escaped; other
 /// bytes (UTF-8) kept.

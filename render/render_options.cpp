@@ -258,7 +258,6 @@ void printRenderUsage(std::FILE* out)
         "  --wav FILE         the soundtrack as a 16-bit stereo 44100 Hz WAV file\n"
         "  --bench            render every frame of the range on one thread and print the\n"
         "                     frames per second (the time includes any outputs asked for)\n"
-        "\n"
         "\n",
         out);
     std::fputs(kShareUsage, out);
@@ -274,6 +273,8 @@ void printRenderUsage(std::FILE* out)
         "  vantrel-render --png frames/%05d.png --fps 30\n"
         "  vantrel-render --state state.jsonl --from 24000 --to 32000\n"
         "  vantrel-render --still 300000 water.png\n"
+        "  vantrel-render --fps 30 --video vantrel.mp4\n"
+        "  vantrel-render --fps 30 --from 2.5s --to 0:04 --asciicast beat.cast\n"
         "  vantrel-render --bench\n",
         out);
 }
