@@ -3,26 +3,10 @@
 #include <algorithm>
 
 #include "cells/overlay_picture.h"
+#include "cells/overlay_windows.h"
+#include "raytrace/shade_value.h"
 
 namespace {
-
-struct OverlayWindow {
-    int32_t from;  // first clock of the window
-    int32_t to;    // first clock after it
-    int pictureRow;
-    int rowCount;
-    int screenRow;
-};
-
-constexpr OverlayWindow kOverlayWindows[] = {
-    {16000, 24000, 0, 16, 17},
-    {24000, 32000, 16, 16, 17},
-    {32000, 48000, 32, 16, 17},
-    {704000, 720000, 80, 32, 9},
-    {720000, 736000, 128, 32, 9},
-    {763000, 764000, 224, 16, 17},
-    {764000, 768000, 240, 16, 15},
-};
 
 constexpr uint32_t kMaxLevel = 15;
 constexpr ConsoleCell kBarCell = makeCell(kBlankCharacter, 15, 4);  // bright white on red
@@ -34,9 +18,9 @@ void mapCells(uint32_t* frame, int32_t flash)
 {
     const ConsoleCell* table = flash != 0 ? flashCells : normalCells;
     for (int i = 0; i < kScreenCells; ++i) {
-        const uint32_t value = frame[i];
-        const uint32_t intensity = value >> 3;
-        const uint32_t colour = value & 7;
+        const ShadeValue shade = frame[i];
+        const uint32_t intensity = shadeIntensity(shade);
+        const uint32_t colour = shadeColour(shade);
         const uint32_t threshold = DitherMatrix[(i / kScreenColumns) % 8][i % 8];
         // The cap keeps a value brighter than the renderer ever writes inside the table.
         const uint32_t level = std::min((threshold + intensity) / 64, kMaxLevel);
@@ -81,7 +65,7 @@ void drawFrameRate(uint32_t* frame, FpsRing& ring, int32_t clock, uint32_t frame
     const uint32_t attribute = cellAttribute(frame[kReadoutDigits]);
     int64_t rest = value;
     for (int digit = kReadoutDigits - 1; digit >= 0; --digit) {
-        frame[digit] = static_cast<ConsoleCell>('0' + rest % 10) | attribute << 16;
+        frame[digit] = cellWithAttribute(static_cast<ConsoleCell>('0' + rest % 10), attribute);
         rest /= 10;
     }
 }

@@ -5,10 +5,7 @@
 #include <cstdint>
 
 #include "cells/cell_tables.h"
-
-constexpr int kScreenColumns = 80;
-constexpr int kScreenRows = 50;
-constexpr int kScreenCells = kScreenColumns * kScreenRows;
+#include "cells/screen.h"
 
 // Dithers every ShadeValue of the 80 x 50 frame (intensity = value >> 3, colour = value & 7) to
 // one of 16 levels with DitherMatrix and replaces it by its cell: from flashCells when flash is

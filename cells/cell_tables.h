@@ -5,9 +5,7 @@
 
 #include <cstdint>
 
-// One console character cell: code-page-437 character in bits 0..15, foreground colour in bits
-// 16..19, background colour in bits 20..23.
-using ConsoleCell = uint32_t;
+#include "cells/console_cell.h"
 
 // 128 cells indexed by level * 8 + colour (level 0..15, colour 0..7).
 using CellTable = ConsoleCell[128];
@@ -24,18 +22,6 @@ extern uint8_t DitherMatrix[8][8];
 extern CellTable normalCells;
 // The negative used on beat flashes: flashCells[k] == normalCells[127 - k].
 extern CellTable flashCells;
-
-// Packs a character with its foreground and background console colours (0..15).
-constexpr ConsoleCell makeCell(ConsoleCell character, ConsoleCell foreground, ConsoleCell background)
-{
-    return character | foreground << 16 | background << 20;
-}
-
-// The attribute byte of a cell: background in the high nibble, foreground in the low nibble.
-constexpr uint32_t cellAttribute(ConsoleCell cell) { return (cell >> 16) & 0xFF; }
-
-// The character of a cell.
-constexpr uint32_t cellCharacter(ConsoleCell cell) { return cell & 0xFFFF; }
 
 // Fills DitherMatrix, normalCells and flashCells, in that order. Tools that need only the tables
 // (the overlay picture builder) call this alone.

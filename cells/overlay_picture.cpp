@@ -1,8 +1,11 @@
 #include "cells/overlay_picture.h"
 
+#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 uint32_t OverlayPicture[kOverlayRows][kOverlayColumns];
@@ -37,16 +40,24 @@ bool overlayPathBesideExecutable(char (&path)[PATH_MAX])
 
 bool loadOverlayPictureFrom(const char* path)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
+    // Without waiting: a FIFO or a device named like the picture must not hold the start-up.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (fd >= 0) close(fd);
         clearOverlayPicture();
         return false;
     }
     static uint8_t pixels[kOverlayPixelBytes];
     size_t bytesRead = 0;
-    if (std::fseek(file, kOverlayPixelOffset, SEEK_SET) == 0)
-        bytesRead = std::fread(pixels, 1, sizeof pixels, file);
-    std::fclose(file);
+    while (bytesRead < sizeof pixels) {
+        const ssize_t n = pread(fd, pixels + bytesRead, sizeof pixels - bytesRead,
+                                kOverlayPixelOffset + static_cast<off_t>(bytesRead));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytesRead += static_cast<size_t>(n);
+    }
+    close(fd);
 
     // A byte that cannot be read takes the value of the one before it; before the first there is 0.
     uint8_t lastByte = 0;

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+#include "cells/screen.h"
+
 constexpr int kOverlayRows = 256;
-constexpr int kOverlayColumns = 80;
+constexpr int kOverlayColumns = kScreenColumns;
 // Pixel values from here up are transparent; below it they index normalCells.
 constexpr uint32_t kOverlayTransparent = 128;
 // Offset of the pixel bytes in the file (14 + 40 + 256 * 4 bytes of headers and palette).
@@ -18,10 +20,12 @@ extern uint32_t OverlayPicture[kOverlayRows][kOverlayColumns];
 // Reads the picture from the file at path: 20480 pixel bytes from byte 1078 on, stored bottom-up
 // (the first 80 bytes are row 255). Bytes past the pixel data are ignored. A short file repeats
 // the last pixel byte it holds for the rest of the picture; a file without a single pixel byte
-// leaves the picture all 0. Returns false, with the picture all 0, when the file cannot be opened;
-// true otherwise. Prints nothing.
+// leaves the picture all 0. Returns false, with the picture all 0, when the file cannot be opened
+// or is not a regular file (a FIFO, a device or a folder is never read); true otherwise. Prints
+// nothing.
 bool loadOverlayPictureFrom(const char* path);
 
-// Reads "varad.dat" from the current folder or, when it cannot be opened there, from the folder
-// of the running executable. Returns false (picture all 0) when neither can be opened.
+// Reads "varad.dat" from the current folder or, when it cannot be read there (missing, or not a
+// regular file), from the folder of the running executable. Returns false (picture all 0) when
+// neither can be read.
 bool loadOverlayPicture();

@@ -59,13 +59,15 @@ float BlobCluster::intersect(const Vec3& o, const Vec3& d)
     const int balls = ballCount < kMaxBlobBalls ? ballCount : kMaxBlobBalls;
 
     // Bracket the march between the nearest entry ahead of the origin and the farthest exit.
-    bool flagged[kMaxBlobBalls];
+    // The balls entered ahead of the origin, in index order, with the ray origin relative to each.
+    int marchBalls[kMaxBlobBalls];
+    float toBallX[kMaxBlobBalls], toBallY[kMaxBlobBalls], toBallZ[kMaxBlobBalls];
+    int marchCount = 0;
     float tNear = kNoEntryYet;
     float tFar = 0.0f;
     bool haveNearest = false;
     bool haveFarthest = false;
     for (int i = 0; i < balls; ++i) {
-        flagged[i] = false;
         const Vec3 toBall = difference(local, centres[i]);
         const float bi = toBall.dot(d);
         const float discI = static_cast<float>(double(bi) * double(bi)
@@ -74,7 +76,11 @@ float BlobCluster::intersect(const Vec3& o, const Vec3& d)
         const float s = static_cast<float>(std::sqrt(double(discI)));
         const float tn = static_cast<float>((-double(bi) - double(s)) / double(a));
         if (tn > 0.0f) {
-            flagged[i] = true;
+            marchBalls[marchCount] = i;
+            toBallX[marchCount] = toBall.x;
+            toBallY[marchCount] = toBall.y;
+            toBallZ[marchCount] = toBall.z;
+            ++marchCount;
             if (tn < tNear) {
                 tNear = tn;
                 haveNearest = true;
@@ -93,12 +99,18 @@ float BlobCluster::intersect(const Vec3& o, const Vec3& d)
     for (int j = 0; j < kMarchSteps; ++j) {
         const float t = static_cast<float>(double(tNear) + (double(tFar) - double(tNear)) * double(j) * double(kStepFraction));
         float fieldSum = 0.0f;
-        for (int i = 0; i < balls; ++i) {
-            if (!flagged[i]) continue;
-            const Vec3 sample = pointAlong(difference(local, centres[i]), t, d);
+        bool havePoint = false;
+        Vec3 point;  // the sample point in the world frame, formed once per step when needed
+        for (int m = 0; m < marchCount; ++m) {
+            const int i = marchBalls[m];
+            const Vec3 sample = pointAlong(Vec3{toBallX[m], toBallY[m], toBallZ[m]}, t, d);
             const float q = sample.dot(sample);
             if (!(q < kInfluenceRadiusSquared)) continue;
-            hitPoint = pointAlong(o, t, d);
+            if (!havePoint) {
+                point = pointAlong(o, t, d);
+                havePoint = true;
+            }
+            hitPoint = point;
             const Vec3 outward = difference(difference(hitPoint, centres[i]), position);
             const float w = static_cast<float>(double(kInfluenceRadiusSquared) - double(q));
             const float outwardLength = outward.length();
@@ -111,7 +123,7 @@ float BlobCluster::intersect(const Vec3& o, const Vec3& d)
             }
             fieldSum = static_cast<float>(double(fieldSum) + double(w) * double(w));
             if (fieldSum > kThreshold) {
-                hitPoint = pointAlong(o, t, d);
+                hitPoint = point;
                 // Only a crossing on a ball centre with nothing sampled before it leaves no
                 // direction at all; the normal then stays zero rather than becoming NaN.
                 if (hitNormal.length() > 0.0f) hitNormal.normalize();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "compound/child_dispatch.h"
 #include "compound/csg_kinds.h"
 
 CsgGroup::CsgGroup(float x, float y, float z, int32_t kind)
@@ -29,27 +30,26 @@ float CsgGroup::intersect(const Vec3& origin, const Vec3& direction)
     if (disc <= 0.0f) return -1.0f;
     const float tFar = static_cast<float>((std::sqrt(double(disc)) - double(b)) / double(a));
     if (tFar <= 0.0f) return -1.0f;
+    // Most rays miss the bounding sphere: the children are traced in a call of their own, so
+    // the miss above stays a short leaf.
+    return intersectChildren(local, direction, tFar);
+}
 
+float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, float tFar)
+{
     float distances[kMaxGroupChildren];
     for (int i = 0; i < childCount; ++i) {
         distances[i] = -1.0f;  // a child not asked is a miss
-        if (children[i]->isEnabled()) distances[i] = children[i]->intersect(local, direction);
-    }
-
-    bool valid[kMaxGroupChildren];
-    for (int i = 0; i < childCount; ++i) {
-        valid[i] = children[i]->isEnabled() && distances[i] > 0.0f;
-        for (int j = 0; valid[i] && j < clipCounts[i]; ++j) {
-            if (!children[clipLists[i][j]]->contains(children[i]->hitPoint)) valid[i] = false;
-        }
+        if (childEnabled(*children[i])) distances[i] = children[i]->intersect(local, direction);
     }
 
     // Strictly nearer only: of equal distances the lower index wins, and nothing at or beyond the
-    // far wall of the bounding sphere is ever chosen.
+    // far wall of the bounding sphere is ever chosen. The clip tests change nothing, so they run
+    // only for a child nearer than the best valid one so far.
     lastHit = -1;
     float best = tFar;
     for (int i = 0; i < childCount; ++i) {
-        if (valid[i] && distances[i] < best) {
+        if (distances[i] > 0.0f && distances[i] < best && isValidHit(i)) {
             best = distances[i];
             lastHit = i;
         }
@@ -60,6 +60,16 @@ float CsgGroup::intersect(const Vec3& origin, const Vec3& direction)
     hitPoint = sum(chosen.hitPoint, position);
     hitNormal = chosen.hitNormal;
     return best;
+}
+
+bool CsgGroup::isValidHit(int child)
+{
+    SceneObject& hit = *children[child];
+    if (!childEnabled(hit)) return false;
+    for (int j = 0; j < clipCounts[child]; ++j) {
+        if (!children[clipLists[child][j]]->contains(hit.hitPoint)) return false;
+    }
+    return true;
 }
 
 SceneObject* CsgGroup::hitChild() const
@@ -96,7 +106,7 @@ float CsgGroup::reflectivityAt(const Vec3& point)
 bool CsgGroup::isEnabled()
 {
     if (!SceneObject::isEnabled()) return false;
-    if (SceneObject* child = hitChild()) return child->isEnabled();
+    if (SceneObject* child = hitChild()) return childEnabled(*child);
     return true;
 }
 

@@ -64,6 +64,13 @@ public:
     // The child found by the last intersect that reached the children, or null.
     SceneObject* hitChild() const;
 
+    // The children's part of intersect, for a ray in the group frame that enters the bounding
+    // sphere with its far wall at tFar > 0.
+    [[gnu::noinline]] float intersectChildren(const Vec3& local, const Vec3& direction, float tFar);
+    // Whether the child's hit from the last intersect counts: the child is enabled and its hit
+    // point lies inside every sibling on its clip list. Changes nothing.
+    bool isValidHit(int child);
+
     int32_t childCount = 0;
     SceneObject* children[kMaxGroupChildren] = {};  // owned; index order is the test order
     uint8_t clipCounts[kMaxGroupChildren] = {};

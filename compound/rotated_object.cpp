@@ -1,25 +1,43 @@
 #include "compound/rotated_object.h"
 
+#include <bit>
+#include <cmath>
+
 #include "compound/csg_group.h"
 
 RotatedObject::RotatedObject() : group(new CsgGroup(0.0f, 0.0f, 0.0f, SegmentedRing)) {}
 
 RotatedObject::~RotatedObject() { delete group; }
 
+void RotatedObject::updateTurns()
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(angle);
+    if (turnsValid && bits == turnsAngleBits) return;
+    // The same values Vec3::rotateY forms from the angle and from its negation.
+    turnCos = static_cast<float>(std::cos(double(angle)));
+    turnSin = static_cast<float>(std::sin(double(angle)));
+    const float back = -angle;
+    backCos = static_cast<float>(std::cos(double(back)));
+    backSin = static_cast<float>(std::sin(double(back)));
+    turnsAngleBits = bits;
+    turnsValid = true;
+}
+
 float RotatedObject::intersect(const Vec3& origin, const Vec3& direction)
 {
+    updateTurns();
     Vec3 localOrigin = difference(origin, position);
-    localOrigin.rotateY(angle);
+    localOrigin.turnY(turnCos, turnSin);
     Vec3 localDirection = direction;
-    localDirection.rotateY(angle);
+    localDirection.turnY(turnCos, turnSin);
 
     const float t = group->intersect(localOrigin, localDirection);
     if (t < 0.0f) return -1.0f;
 
     Vec3 point = group->hitPoint;
-    point.rotateY(-angle);
+    point.turnY(backCos, backSin);
     hitPoint = sum(point, position);
     hitNormal = group->hitNormal;
-    hitNormal.rotateY(-angle);
+    hitNormal.turnY(backCos, backSin);
     return t;
 }

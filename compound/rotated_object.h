@@ -4,6 +4,8 @@
 // intersect answers with the object's own fields (its own id and colour), never the group's.
 #pragma once
 
+#include <cstdint>
+
 #include "raytrace/scene_object.h"
 #include "raytrace/vec3.h"
 
@@ -22,4 +24,13 @@ public:
 
     float angle = 0.0f;        // turn about the y axis, radians
     CsgGroup* group = nullptr; // owned, kind SegmentedRing, never moved
+
+private:
+    // Cosine and sine of angle and of -angle, formed once per angle rather than on every ray.
+    void updateTurns();
+
+    bool turnsValid = false;
+    uint32_t turnsAngleBits = 0;  // the angle they were formed for, bit for bit
+    float turnCos = 1.0f, turnSin = 0.0f;
+    float backCos = 1.0f, backSin = 0.0f;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cells/console_cell.h"
 #include "cells/console_palette.h"
 #include "console/cp437.h"
 
@@ -68,28 +69,26 @@ bool rewriteGap(Output& o, const uint32_t* cells, int row, int cursorRow, int cu
     const int jumpBytes = 4 + digits(row + 1) + digits(column + 1);
     int gapBytes = 0;
     for (int c = cursorColumn; c < column; ++c) {
-        const uint32_t cell = cells[row * kFrameColumns + c];
-        const uint8_t character = static_cast<uint8_t>(cell);
+        const uint32_t cell = cells[row * kScreenColumns + c];
+        const uint8_t character = static_cast<uint8_t>(cellCharacter(cell));
         const bool blank = character == ' ' || character == 0;
-        if ((!blank && static_cast<int>((cell >> 16) & 15) != foreground) ||
-            static_cast<int>((cell >> 20) & 15) != background)
+        if ((!blank && static_cast<int>(cellForeground(cell)) != foreground) ||
+            static_cast<int>(cellBackground(cell)) != background)
             return false;
         uint8_t length = 0;
-        cp437Utf8(static_cast<uint8_t>(cell), length);
+        cp437Utf8(static_cast<uint8_t>(cellCharacter(cell)), length);
         gapBytes += length;
     }
     if (gapBytes >= jumpBytes) return false;
     for (int c = cursorColumn; c < column; ++c) {
         uint8_t length = 0;
-        const char* glyph = cp437Utf8(static_cast<uint8_t>(cells[row * kFrameColumns + c]), length);
+        const char* glyph = cp437Utf8(static_cast<uint8_t>(cellCharacter(cells[row * kScreenColumns + c])), length);
         o.bytes(glyph, length);
     }
     return true;
 }
 
 }  // namespace
-
-uint32_t consoleRgb(uint32_t colour) { return consolePalette[colour & 15]; }
 
 uint32_t sgrColour(uint32_t colour)
 {
@@ -98,8 +97,8 @@ uint32_t sgrColour(uint32_t colour)
 
 size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
 {
-    const int rows = encoder.visibleRows < kFrameRows ? encoder.visibleRows : kFrameRows;
-    const int columns = encoder.visibleColumns < kFrameColumns ? encoder.visibleColumns : kFrameColumns;
+    const int rows = encoder.visibleRows < kScreenRows ? encoder.visibleRows : kScreenRows;
+    const int columns = encoder.visibleColumns < kScreenColumns ? encoder.visibleColumns : kScreenColumns;
     Output o{out};
     o.text("\x1b[?2026h");
     const char* const bodyStart = o.at;
@@ -114,7 +113,7 @@ size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
     int background = -1;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const int index = row * kFrameColumns + column;
+            const int index = row * kScreenColumns + column;
             const uint32_t cell = cells[index];
             if (encoder.shownValid && encoder.shown[index] == cell) continue;
             encoder.shown[index] = cell;
@@ -122,11 +121,11 @@ size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
                 if (!rewriteGap(o, cells, row, cursorRow, cursorColumn, column, foreground, background))
                     o.moveTo(row, column);
             }
-            const int bg = static_cast<int>((cell >> 20) & 15);
+            const int bg = static_cast<int>(cellBackground(cell));
             // A blank shows no foreground: keep whichever is set.
-            const uint8_t character = static_cast<uint8_t>(cell);
+            const uint8_t character = static_cast<uint8_t>(cellCharacter(cell));
             const bool blank = (character == ' ' || character == 0) && foreground >= 0;
-            const int fg = blank ? foreground : static_cast<int>((cell >> 16) & 15);
+            const int fg = blank ? foreground : static_cast<int>(cellForeground(cell));
             if (fg != foreground || bg != background) {
                 o.text("\x1b[");
                 if (fg != foreground) o.colour(static_cast<uint32_t>(fg), 30, encoder.trueColour);
@@ -137,7 +136,7 @@ size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
                 background = bg;
             }
             uint8_t length = 0;
-            const char* glyph = cp437Utf8(static_cast<uint8_t>(cell), length);
+            const char* glyph = cp437Utf8(static_cast<uint8_t>(cellCharacter(cell)), length);
             o.bytes(glyph, length);
             cursorRow = row;
             // At the last column the cursor stays put (no autowrap): the next cell needs a move.

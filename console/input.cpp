@@ -12,6 +12,7 @@
 namespace {
 
 InputParser parser;
+NoWaitOutput traceOutput;
 bool traceChecked = false;
 bool inputClosed = false;
 
@@ -50,9 +51,14 @@ bool pollInput(InputState& state)
     if (!traceChecked) {
         traceChecked = true;
         // The key trace is for a redirected standard error only (vantrel 2>keys.log).
-        parser.traceFd = isatty(2) ? -1 : 2;
+        if (isatty(2) != 1) {
+            openNoWaitOutput(traceOutput, 2);
+            if (isOpen(traceOutput)) parser.trace = &traceOutput;
+        }
     }
     const int64_t now = monotonicMs();
     readAvailable(now);
     return takeInputEvents(parser, state, now);
 }
+
+uint64_t droppedTraceEvents() { return traceOutput.droppedWrites; }

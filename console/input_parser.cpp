@@ -1,33 +1,35 @@
 #include "console/input_parser.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
-#include <unistd.h>
-
 namespace {
 
-constexpr int kGrabByte = 10;
+// The index of the still key's byte in InputState: the one key that is never held.
+constexpr int kGrabKeyIndex = offsetof(InputState, keyGrab);
 
-// The InputState byte of a key character, or -1.
+// The index in InputState of the byte of a key character, or -1.
 int keyByte(int character)
 {
     switch (character) {
-    case 's': return 0;
-    case 'z': return 1;
-    case 'a': return 2;
-    case 'x': return 3;
-    case '=': return 8;
-    case '-': return 9;
-    case '0': return kGrabByte;
-    case 'c': return 11;
+    case 's': return offsetof(InputState, keyForward);
+    case 'z': return offsetof(InputState, keyBack);
+    case 'a': return offsetof(InputState, keyLeft);
+    case 'x': return offsetof(InputState, keyRight);
+    case '=': return offsetof(InputState, keyZoomIn);
+    case '-': return offsetof(InputState, keyZoomOut);
+    case '0': return kGrabKeyIndex;
+    case 'c': return offsetof(InputState, keyAim);
     default: return -1;
     }
 }
 
 uint8_t* bytesOf(InputState& state) { return reinterpret_cast<uint8_t*>(&state); }
 
-// Console control-key state flags, for the trace.
+// The trace speaks the console's key-event record (key down, control-key state, character, repeat
+// count, virtual-key code, scan code), so that key logs of every terminal read alike and compare
+// with logs taken on the console. Its control-key state flags:
 constexpr int kShiftPressed = 0x10;
 constexpr int kCtrlPressed = 0x08;
 constexpr int kAltPressed = 0x02;
@@ -51,15 +53,12 @@ int virtualKey(int character)
 
 void trace(const InputParser& parser, bool down, int control, int character)
 {
-    if (parser.traceFd < 0) return;
+    if (parser.trace == nullptr) return;
     char line[96];
     const int n = std::snprintf(line, sizeof line, "[b%i c%i %i=%i r%i v%i v%i]\n", down ? 1 : 0, control,
                                 static_cast<int>(static_cast<int8_t>(character)),
                                 static_cast<int>(static_cast<uint16_t>(character)), 1, virtualKey(character), 0);
-    if (n > 0) {
-        const ssize_t written = write(parser.traceFd, line, static_cast<size_t>(n));
-        (void)written;
-    }
+    if (n > 0) writeNoWait(*parser.trace, line, static_cast<size_t>(n));
 }
 
 void plainByte(InputParser& parser, InputState& state, uint8_t byte, int64_t nowMs)
@@ -71,7 +70,7 @@ void plainByte(InputParser& parser, InputState& state, uint8_t byte, int64_t now
     const int index = keyByte(byte);
     if (index < 0) return;
     const bool repeating = parser.heldByRule[index];
-    const int64_t hold = index == kGrabByte ? 0 : repeating ? kRepeatHoldMs : kFirstHoldMs;
+    const int64_t hold = index == kGrabKeyIndex ? 0 : repeating ? kRepeatHoldMs : kFirstHoldMs;
     bytesOf(state)[index] = 1;
     parser.heldByRule[index] = true;
     parser.releaseAtMs[index] = nowMs + hold;

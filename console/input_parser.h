@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "console/input.h"
+#include "console/nowait_output.h"
 
 constexpr int kMaxEventsPerPoll = 32;
 constexpr size_t kPendingInputBytes = 4096;
@@ -38,7 +39,7 @@ struct InputParser {
     uint64_t heldSincePoll[12] = {};
     bool heldByRule[12] = {};
     uint8_t mouseButtons = 0;      // 1 left, 2 right, 4 middle, as tracked from the reports
-    int traceFd = -1;              // where key events are traced; -1: nowhere
+    NoWaitOutput* trace = nullptr; // where key events are traced (never waited for); null: nowhere
 };
 
 /// Appends bytes received at nowMs. Takes at most the free room of the pending buffer and returns

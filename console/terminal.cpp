@@ -1,5 +1,6 @@
 #include "console/terminal.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "console/frame_encoder.h"
+#include "console/nowait_output.h"
 
 namespace {
 
@@ -41,6 +43,16 @@ size_t restoreLength = 0;
 FrameEncoder encoder;
 char frameBytes[kMaxFrameBytes];
 int messageColumn = 0;
+// Standard output for the messages and a hand-back from a signal, which must never wait.
+NoWaitOutput standardOutput;
+bool standardOutputOpened = false;
+
+void openStandardOutput()
+{
+    if (standardOutputOpened) return;
+    standardOutputOpened = true;
+    openNoWaitOutput(standardOutput, kOutputFd);
+}
 
 void writeAll(int fd, const char* bytes, size_t length)
 {
@@ -103,15 +115,35 @@ void dropReportsInFlight()
     }
 }
 
-// Async-signal-safe: only write, poll, read and tcsetattr. Signals do not wait for the terminal.
-void handBack(bool waitForQuiet = false)
+// The hand-back on the way out of the program: waits until the terminal has taken it.
+void handBack()
 {
     if (!terminalTaken) return;
     terminalTaken = 0;
     writeAll(kOutputFd, restoreBytes, restoreLength);
-    if (waitForQuiet && inputReports) dropReportsInFlight();
+    if (inputReports) dropReportsInFlight();
     // Discards unread input too, so stray reports do not reach the shell.
     if (rawInput) tcsetattr(kInputFd, TCSAFLUSH, &originalSettings);
+}
+
+// The hand-back from a signal handler (async-signal-safe): gives the terminal what it takes now
+// and never waits for it, so that a terminal that has stopped reading cannot hold the program.
+void handBackWithoutWaiting()
+{
+    if (!terminalTaken) return;
+    terminalTaken = 0;
+    if (writeNoWait(standardOutput, restoreBytes, restoreLength) < restoreLength) {
+        // Drops what the terminal has not read yet (frame bytes) to make room for the hand-back;
+        // CAN ends a control sequence the dropped bytes broke off.
+        tcflush(kOutputFd, TCOFLUSH);
+        writeNoWait(standardOutput, "\x18", 1);
+        writeNoWait(standardOutput, restoreBytes, restoreLength);
+    }
+    if (rawInput) {
+        // TCSAFLUSH would wait for the output to drain.
+        tcsetattr(kInputFd, TCSANOW, &originalSettings);
+        tcflush(kInputFd, TCIFLUSH);
+    }
 }
 
 void takeTerminal()
@@ -120,8 +152,10 @@ void takeTerminal()
         tcgetattr(kInputFd, &originalSettings);
         enterRawMode();
     }
-    enterScreenModes();
+    // Taken before the screen modes are written: a signal while the terminal does not read
+    // them still restores its settings.
     terminalTaken = 1;
+    enterScreenModes();
 }
 
 void appendRestore(const char* text)
@@ -129,6 +163,8 @@ void appendRestore(const char* text)
     const size_t n = std::strlen(text);
     if (restoreLength + n >= sizeof restoreBytes) return;
     std::memcpy(restoreBytes + restoreLength, text, n);
+    // A signal handler reading them meanwhile sees whole bytes only.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     restoreLength += n;
 }
 
@@ -200,7 +236,7 @@ bool isFault(int signal)
 void onDeadlySignal(int signal, siginfo_t* info, void*)
 {
     const int savedErrno = errno;
-    handBack();
+    handBackWithoutWaiting();
     sigaction(signal, &previousActions[signal], nullptr);
     // A real fault repeats when the handler returns; a sent signal is raised again.
     if (!isFault(signal) || info == nullptr || info->si_code <= 0) raise(signal);
@@ -211,7 +247,7 @@ void onSuspend(int)
 {
     const int savedErrno = errno;
     const bool wasTaken = terminalTaken != 0;
-    handBack();
+    handBackWithoutWaiting();
     struct sigaction stop{};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
@@ -262,8 +298,8 @@ void installHandlers()
 
 void updateVisibleSize()
 {
-    unsigned short rows = kFrameRows;
-    unsigned short columns = kFrameColumns;
+    unsigned short rows = kScreenRows;
+    unsigned short columns = kScreenColumns;
     readTerminalSize(rows, columns);
     encoder.visibleRows = rows;
     encoder.visibleColumns = columns;
@@ -275,18 +311,21 @@ void updateVisibleSize()
 
 void initConsole(int32_t width, int32_t height)
 {
+    openStandardOutput();
     screenSetUp = isatty(kOutputFd) == 1;
     rawInput = isatty(kInputFd) == 1 && tcgetattr(kInputFd, &originalSettings) == 0;
     if (!screenSetUp && !rawInput) return;
     if (screenSetUp) readTerminalSize(originalRows, originalColumns);
     installHandlers();
     if (rawInput) enterRawMode();
+    // From here a signal restores the settings, also while the terminal does not read what
+    // follows; the hand-back bytes grow with what has been turned on.
+    terminalTaken = 1;
     // Mouse reports and the keyboard protocol only where the frames are shown.
     inputReports = screenSetUp && rawInput;
     keyReleases = inputReports && queryKeyReleases();
     buildRestoreBytes(width, height);
     enterScreenModes();
-    terminalTaken = 1;
     std::atexit(releaseConsole);
     if (screenSetUp) {
         char resize[32];
@@ -320,20 +359,23 @@ int writeFrame(const ConsoleCell* cells)
 
 void clearScreen(ConsoleCell* cells)
 {
-    for (int i = 0; i < kFrameCells; ++i) cells[i] = makeCell(kBlankCharacter, 7, 0);
+    for (int i = 0; i < kScreenCells; ++i) cells[i] = makeCell(kBlankCharacter, 7, 0);
     writeFrame(cells);
     releaseConsole();
 }
 
+// The demo's fixed texts, word for word as it has always printed them: logs of its runs and the
+// people who know the demo look for exactly these.
 void showHint() { printMessage(" use alt+enter? "); }
 
 void onProcessExit() { printMessage("CTRL C !!!!!!!!!!!!!!!!!!!!!"); }
 
 void printMessage(const char* text)
 {
-    std::fputs(text, stdout);
-    // Flushed at once, also into a file or pipe, so a message survives a signal that ends the demo.
-    std::fflush(stdout);
+    // Written at once, also into a file or pipe, so a message survives a signal that ends the
+    // demo; never waited for: what standard output cannot take now is dropped.
+    openStandardOutput();
+    writeNoWait(standardOutput, text, std::strlen(text));
     if (!screenSetUp || !terminalTaken) return;
     // Autowrap is off: text past the last column stays in the last column.
     messageColumn += static_cast<int>(std::strlen(text));
@@ -346,7 +388,6 @@ void releaseConsole()
 {
     if (!terminalTaken) return;
     std::fflush(stdout);
-    handBack(true);
+    handBack();
 }
 
-bool consoleHasKeyReleases() { return keyReleases; }

@@ -45,5 +45,3 @@ void printMessage(const char* text);
 /// Hands the terminal back now: every mode off, terminal settings as before. Idempotent.
 void releaseConsole();
 
-/// Whether the terminal sends key-release reports (kitty keyboard protocol in force).
-bool consoleHasKeyReleases();

@@ -13,6 +13,7 @@
 #include "driver/manual_camera.h"
 #include "driver/scene_setup.h"
 #include "driver/still.h"
+#include "io/output_file.h"
 #include "music/music.h"
 #include "raytrace/scene.h"
 
@@ -23,12 +24,24 @@ uint32_t FrameBuffer[kScreenCells];
 // Set when a still could not be written; told once the user's screen is back.
 bool stillFailed = false;
 
+// The texts printed here are the demo's fixed ones, kept word for word (see console/terminal.cpp).
 void grabStill(Scene& scene)
 {
     printMessage("grabbing...");
     renderStill(scene);
     printMessage("dumping...");
     if (!writeStillFile("dump.raw")) stillFailed = true;
+}
+
+// Told once the user's screen is back: key trace lines standard error did not take.
+void tellDroppedTrace()
+{
+    const uint64_t dropped = droppedTraceEvents();
+    if (dropped == 0) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "the key trace dropped %llu events: standard error did not take them\n",
+                  static_cast<unsigned long long>(dropped));
+    printMessage(text);
 }
 
 void runFrames(Film& film, InputState& input, const DemoOptions& options)
@@ -61,10 +74,12 @@ int main(int argc, char** argv)
     if (!readCommandLine(argc, argv, options)) {
         // The message goes to the user's own screen, not to the demo's, which is about to vanish.
         releaseConsole();
-        std::printf("unknown commandline parameter");
+        printMessage("unknown commandline parameter");
         return 0;
     }
     std::atexit(onProcessExit);
+    // After the console's own handlers: a signal during a still write removes its temporary file.
+    cleanUpOutputsOnSignals();
     printMessage("init..");
     buildCellTables();
     startMusic();
@@ -77,7 +92,7 @@ int main(int argc, char** argv)
         scene.release();
         stopMusic();
         releaseConsole();
-        std::printf("\nnot enough memory to build the scenes; the demo cannot start\n");
+        printMessage("\nnot enough memory to build the scenes; the demo cannot start\n");
         return 1;
     }
     setMusicVolume(options.volume);
@@ -90,8 +105,9 @@ int main(int argc, char** argv)
 
     stopMusic();
     clearScreen(FrameBuffer);
-    if (stillFailed) std::printf("the still could not be written to dump.raw\n");
-    std::printf("releasing objects:");
+    if (stillFailed) printMessage("the still could not be written to dump.raw\n");
+    tellDroppedTrace();
+    printMessage("releasing objects:");
     scene.release();
     return 0;
 }

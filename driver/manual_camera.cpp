@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cells/console_cell.h"
+#include "cells/screen.h"
+
 namespace {
 
 constexpr float kZoomPerTick = 0.02f;
@@ -72,9 +75,9 @@ void drawDebugLine(uint32_t* frame, const Scene& scene, int32_t clock)
     std::snprintf(line, sizeof line, "(%.3f %.3f %.3f) (%.3f %.3f) (%.3f)  time %i", scene.cameraPosition.x,
                   scene.cameraPosition.y, scene.cameraPosition.z, scene.cameraAngles[0], scene.cameraAngles[1],
                   scene.fieldOfView, clock / 1000);
-    uint32_t* row = frame + 49 * 80;
-    for (int column = 0; column < 80; ++column) {
-        const uint32_t background = row[column] & 0x00F00000u;
-        row[column] = background | 7u << 16 | static_cast<uint8_t>(line[column]);
+    uint32_t* row = frame + (kScreenRows - 1) * kScreenColumns;
+    for (int column = 0; column < kScreenColumns; ++column) {
+        // Light grey on the background the frame has there.
+        row[column] = makeCell(static_cast<uint8_t>(line[column]), 7, cellBackground(row[column]));
     }
 }

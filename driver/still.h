@@ -15,18 +15,15 @@ constexpr size_t kStillBytes = kStillPixels * 3;  // 2359296
 // The last still rendered: ShadeValues, row-major, row 0 at the top.
 extern uint32_t StillBuffer[kStillPixels];
 
-// Red, green, blue of each colour index of a ShadeValue: the bright half of the text palette.
-extern const uint8_t stillPalette[8][3];
-
 struct StillColour {
     uint8_t red;
     uint8_t green;
     uint8_t blue;
 };
 
-// The true colour of one ShadeValue: lvl = intensity * 255 / 960, and each palette channel
-// becomes min(255, channel * lvl / 160). Intensity 0 is black; 960 lifts a channel of 84 to 133
-// and one of 252 to 255; intensities above 960 count as 960.
+// The true colour of one ShadeValue: lvl = intensity * 255 / 960, and each channel of the bright
+// console colour 8 + colour index becomes min(255, channel * lvl / 160). Intensity 0 is black;
+// 960 lifts a channel of 84 to 133 and one of 252 to 255; intensities above 960 count as 960.
 StillColour stillColour(uint32_t shade);
 
 // Renders the scene at 1024 x 768 into StillBuffer with the frame renderer, with the scene's
@@ -41,9 +38,10 @@ void stillToBgr(uint8_t* bgr);
 // bottom: the pixel rows of a 1024 x 768 8-bit RGB picture, ready for a PNG writer.
 void stillToRgb(uint8_t* rgb);
 
-// Writes StillBuffer as raw BGR bytes to path. The bytes go to a new temporary file in the same
-// folder, which is then renamed over path: a reader never sees a half-written still, and a
-// symbolic link at path is replaced, never followed. The file gets the mode a new file would get.
-// Returns true when the still is in place; on any failure the temporary file is removed, an old
-// file at path is left as it was, and false is returned. Prints nothing.
+// Writes StillBuffer as raw BGR bytes to path through OutputFile: a regular file at path is
+// replaced whole or not at all (a reader never sees a half-written still), and a symbolic link at
+// path is replaced, never followed; a device, FIFO or socket there is written in place (a FIFO
+// only when someone reads it already). A new file gets the mode a new file would get. Returns true
+// when the still is written; on any failure an old file at path is left as it was, no temporary
+// file stays, and false is returned. Prints nothing.
 bool writeStillFile(const char* path);

@@ -4,14 +4,9 @@
 
 #include <libopenmpt/libopenmpt.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,70 +35,41 @@ void fillWavHeader(unsigned char* header, uint32_t dataBytes)
     putLe(header + 40, dataBytes, 4);
 }
 
-bool writeAll(int fd, const void* data, size_t size)
+// Renders the whole song, then writes the header and the samples: the sizes go first, so the
+// file can also go to a pipe.
+bool renderInto(OutputFile& file, openmpt_module* song)
 {
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Renders the whole song after a placeholder header, then writes the real header.
-bool renderInto(int fd, openmpt_module* song)
-{
-    unsigned char header[44];
-    fillWavHeader(header, 0);
-    if (!writeAll(fd, header, sizeof header)) return false;
+    std::vector<int16_t> samples;
     int16_t buffer[2 * 4096];
-    uint64_t dataBytes = 0;
     for (;;) {
         size_t frames = openmpt_module_read_interleaved_stereo(song, songSampleRate, 4096, buffer);
         if (frames == 0) break;
-        size_t bytes = frames * channels * bytesPerSample;
-        // Samples are little endian in the file; this host is too (x86-64, ARM64).
-        if (!writeAll(fd, buffer, bytes)) return false;
-        dataBytes += bytes;
-        if (dataBytes > 0xFFFFFF00u) return false;
+        samples.insert(samples.end(), buffer, buffer + frames * channels);
+        if (samples.size() * bytesPerSample > 0xFFFFFF00u) return false;
     }
-    fillWavHeader(header, static_cast<uint32_t>(dataBytes));
-    return pwrite(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
-}
-
-// Creates a new file beside path with a name nobody else uses; -1 on failure.
-int createTemporaryBeside(const std::string& path, std::string& temporary)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-        int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * bytesPerSample);
+    unsigned char header[44];
+    fillWavHeader(header, dataBytes);
+    // Samples are little endian in the file; this host is too (x86-64, ARM64).
+    return file.write(header, sizeof header) && file.write(samples.data(), dataBytes);
 }
 
 } // namespace
 
-bool writeSoundtrackWav(const char* path)
+bool writeSoundtrackWav(OutputFile& file)
 {
-    if (!path || !*path) return false;
     openmpt_module* song = loadSoundtrack();
     if (!song) return false;
     // No dither: the same song always gives the same file.
     openmpt_module_ctl_set_integer(song, "dither", 0);
-    std::string temporary;
-    int fd = createTemporaryBeside(path, temporary);
-    if (fd < 0) {
-        openmpt_module_destroy(song);
-        return false;
-    }
-    bool ok = renderInto(fd, song);
+    const bool written = renderInto(file, song);
     openmpt_module_destroy(song);
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(temporary.c_str(), path) == 0;
-    if (!ok) unlink(temporary.c_str());
-    return ok;
+    return written;
+}
+
+bool writeSoundtrackWav(const char* path)
+{
+    if (!path || !*path) return false;
+    OutputFile file;
+    return file.open(path) && writeSoundtrackWav(file) && file.commit();
 }

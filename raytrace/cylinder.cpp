@@ -21,10 +21,13 @@ inline bool cylinderRoot(float ou, float ov, float du, float dv, float radiusSqu
 
 inline float minus(float a, float b) { return static_cast<float>(double(a) - double(b)); }
 
-// The sum of squares is compared in double: nothing is stored on the way.
-inline bool insideCircle(float du, float dv, float radiusSquared)
+// The offsets from the axis and their sum of squares stay in double: nothing is stored on the
+// way, as in the inner cylinders' test.
+inline bool insideCircle(float u, float v, float axisU, float axisV, float radiusSquared)
 {
-    return double(du) * double(du) + double(dv) * double(dv) < double(radiusSquared);
+    const double du = double(u) - double(axisU);
+    const double dv = double(v) - double(axisV);
+    return du * du + dv * dv < double(radiusSquared);
 }
 
 }  // namespace
@@ -51,7 +54,7 @@ float CylinderY::intersect(const Vec3& origin, const Vec3& direction)
 
 bool CylinderY::contains(const Vec3& point)
 {
-    return insideCircle(minus(point.x, position.x), minus(point.z, position.z), radiusSquared);
+    return insideCircle(point.x, point.z, position.x, position.z, radiusSquared);
 }
 
 CylinderZ::CylinderZ(float x, float y, float radius)
@@ -75,5 +78,5 @@ float CylinderZ::intersect(const Vec3& origin, const Vec3& direction)
 
 bool CylinderZ::contains(const Vec3& point)
 {
-    return insideCircle(minus(point.x, position.x), minus(point.y, position.y), radiusSquared);
+    return insideCircle(point.x, point.y, position.x, position.y, radiusSquared);
 }

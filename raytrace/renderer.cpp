@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "raytrace/scene_queries.h"
+#include "raytrace/shade_value.h"
 #include "raytrace/sphere.h"
 
 namespace {
@@ -60,7 +61,7 @@ inline float addGlow(float acc, double weight, const Vec3& ray, const Vec3& ligh
 inline uint32_t shadeValue(float acc, uint8_t colour)
 {
     const int32_t level = acc < float(kMaxIntensity) ? static_cast<int32_t>(acc) : int32_t(kMaxIntensity);
-    return static_cast<uint32_t>(level * 8 + (colour & 7));
+    return makeShade(static_cast<uint32_t>(level), colour & 7);
 }
 
 // What a frame needs from the scene, read once per call.

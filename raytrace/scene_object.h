@@ -42,6 +42,9 @@ public:
 
     int32_t ownId;            // this object's own id, drawn from objectIdCounter
     uint8_t colour = 7;       // the renderer uses its low 3 bits
+    // Which library class this object is exactly, for callers that skip the virtual calls on hot
+    // paths; 0 until such a caller first looks it up (the dynamic type never changes).
+    uint8_t exactClass = 0;
     float reflectivity = 0.0f;
     int32_t enabled = 1;      // low 8 bits decide
     Vec3 position;

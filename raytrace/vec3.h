@@ -48,8 +48,12 @@ struct Vec3 {
     // Positive angle about y turns +z towards +x (right).
     void rotateY(float a)
     {
-        const float c = static_cast<float>(std::cos(double(a)));
-        const float s = static_cast<float>(std::sin(double(a)));
+        turnY(static_cast<float>(std::cos(double(a))), static_cast<float>(std::sin(double(a))));
+    }
+
+    // rotateY with the cosine and sine of its angle formed beforehand.
+    void turnY(float c, float s)
+    {
         const float nx = static_cast<float>(double(x) * double(c) + double(z) * double(s));
         const float nz = static_cast<float>(double(z) * double(c) - double(x) * double(s));
         x = nx;

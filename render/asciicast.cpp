@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cells/cell_tables.h"
+
 namespace {
 
 // What the demo sends when it takes the terminal, less what only a live session needs (the title
@@ -63,8 +65,8 @@ void AsciicastWriter::begin(bool trueColour, int64_t originMs)
 
 std::string AsciicastWriter::header() const
 {
-    return "{\"version\": 2, \"width\": 80, \"height\": 50, \"title\": \"Vantrel\", "
-           "\"env\": {\"TERM\": \"xterm-256color\"}}\n" +
+    return "{\"version\": 2, \"width\": " + std::to_string(kScreenColumns) + ", \"height\": " +
+           std::to_string(kScreenRows) + ", \"title\": \"Vantrel\", \"env\": {\"TERM\": \"xterm-256color\"}}\n" +
            eventString(0, kSetUp, sizeof kSetUp - 1);
 }
 
@@ -84,8 +86,8 @@ void AsciicastWriter::seen(const uint32_t* cells)
 std::string AsciicastWriter::end(int64_t ms)
 {
     // As the demo ends: a blank screen in light grey on black, then the terminal handed back.
-    static uint32_t blank[kFrameCells];
-    for (uint32_t& cell : blank) cell = ' ' | 7u << 16;
+    static uint32_t blank[kScreenCells];
+    for (uint32_t& cell : blank) cell = makeCell(kBlankCharacter, 7, 0);
     static char bytes[kMaxFrameBytes + sizeof kHandBack];
     size_t length = encodeFrame(encoder, blank, bytes);
     std::memcpy(bytes + length, kHandBack, sizeof kHandBack - 1);

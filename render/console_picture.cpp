@@ -1,5 +1,6 @@
 #include "render/console_picture.h"
 
+#include "cells/console_cell.h"
 #include "cells/console_palette.h"
 #include "assets/glyphs/console_glyphs.h"
 
@@ -22,12 +23,12 @@ const std::array<uint8_t, 16 * 3> kConsolePalette = paletteTriples();
 
 void drawConsolePicture(const uint32_t* cells, uint8_t* pixels)
 {
-    for (int row = 0; row < 50; ++row) {
-        for (int column = 0; column < 80; ++column) {
-            uint32_t cell = cells[row * 80 + column];
-            uint32_t character = cell & 0xFFFF;
-            uint8_t foreground = uint8_t((cell >> 16) & 15);
-            uint8_t background = uint8_t((cell >> 20) & 15);
+    for (int row = 0; row < kScreenRows; ++row) {
+        for (int column = 0; column < kScreenColumns; ++column) {
+            const ConsoleCell cell = cells[row * kScreenColumns + column];
+            const uint32_t character = cellCharacter(cell);
+            const auto foreground = static_cast<uint8_t>(cellForeground(cell));
+            const auto background = static_cast<uint8_t>(cellBackground(cell));
             const uint8_t* glyph = consoleGlyphs[character < 256 ? character : 32];
             for (int y = 0; y < kGlyphPixels; ++y) {
                 uint8_t* out = pixels + (row * kGlyphPixels + y) * kPictureWidth + column * kGlyphPixels;

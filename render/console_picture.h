@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 
+#include "cells/screen.h"
+
 constexpr int kGlyphPixels = 8;
-constexpr int kPictureWidth = 80 * kGlyphPixels;   // 640
-constexpr int kPictureHeight = 50 * kGlyphPixels;  // 400
+constexpr int kPictureWidth = kScreenColumns * kGlyphPixels;  // 640
+constexpr int kPictureHeight = kScreenRows * kGlyphPixels;  // 400
 
 // The text-mode palette, console colour order (1 blue, 4 red), as 16 RGB triples.
 extern const std::array<uint8_t, 16 * 3> kConsolePalette;

@@ -1,7 +1,12 @@
 #include "render/film_run.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "cells/cell_tables.h"
 #include "cells/overlay_picture.h"
@@ -33,24 +38,91 @@ int fail(const std::string& message)
     return 1;
 }
 
-bool openIfAsked(OutputFile& file, const std::string& path, std::string& error)
+// An output that was asked for, with the option that named it.
+struct AskedOutput {
+    const char* option;
+    const std::string& path;
+    OutputFile& file;
+};
+
+// Opens every output asked for, so that a wrong folder or name fails before the first frame, and
+// refuses two outputs on one file (the later one would silently take the place of the earlier).
+bool openOutputs(const RenderOptions& options, Outputs& outputs, std::string& error)
 {
-    return path.empty() || file.open(path, error);
+    const AskedOutput asked[] = {
+        {"--shades", options.shadesPath, outputs.shades}, {"--cells", options.cellsPath, outputs.cells},
+        {"--state", options.statePath, outputs.state},    {"--still", options.stillPath, outputs.still},
+        {"--wav", options.wavPath, outputs.wav},
+    };
+    for (const AskedOutput& output : asked) {
+        if (output.path.empty()) continue;
+        if (!output.file.open(output.path)) {
+            error = output.file.errorText();
+            return false;
+        }
+        for (const AskedOutput& earlier : asked) {
+            if (&earlier == &output) break;
+            if (earlier.file.sameTargetAs(output.file)) {
+                error = std::string(earlier.option) + " " + earlier.path + " and " + output.option + " " +
+                        output.path + " are the same file";
+                return false;
+            }
+        }
+    }
+    if (!openShareOutputs(options, outputs.share, error)) return false;
+    for (const AskedOutput& output : asked)
+        if (output.file.isOpen() && !checkShareTarget(outputs.share, output.option, output.file, error)) return false;
+    return true;
+}
+
+// A picture of the --png sequence must not land on the file of another output.
+bool checkPictureTarget(const OutputFile& picture, Outputs& outputs, std::string& error)
+{
+    const std::pair<const char*, const OutputFile*> others[] = {
+        {"--shades", &outputs.shades}, {"--cells", &outputs.cells}, {"--state", &outputs.state},
+        {"--still", &outputs.still},   {"--wav", &outputs.wav},
+    };
+    for (const auto& [option, other] : others) {
+        if (other->sameTargetAs(picture)) {
+            error = std::string(option) + " " + other->path() + " and the --png picture " + picture.path() +
+                    " are the same file";
+            return false;
+        }
+    }
+    return true;
 }
 
 // Fails early when the first picture of a sequence could not be created.
-bool probePictureFolder(const std::string& pattern, std::string& error)
+bool probePictureFolder(const std::string& pattern, Outputs& outputs, std::string& error)
 {
     OutputFile probe;
-    return probe.open(formatFilePattern(pattern, 0), error);
+    if (!probe.open(formatFilePattern(pattern, 0))) {
+        error = probe.errorText();
+        return false;
+    }
+    return checkPictureTarget(probe, outputs, error);
+}
+
+// The overlay picture is read only from a regular file: a folder, a FIFO or a pipe such as
+// <(cat varad.dat) would give no picture or never end.
+bool checkOverlayFile(const std::string& path, std::string& error)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        error = "cannot read the overlay picture " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISREG(info.st_mode)) return true;
+    error = "cannot read the overlay picture " + path + ": " +
+            (S_ISDIR(info.st_mode) ? "it is a folder" : "not a regular file");
+    return false;
 }
 
 bool writeSoundtrack(OutputFile& wav, std::string& error)
 {
 #ifdef VANTREL_HAVE_MUSIC
-    if (!wav.closeStream(error)) return false;
-    if (writeSoundtrackWav(wav.temporaryPath().c_str())) return true;
-    error = "cannot write the soundtrack to " + wav.path();
+    if (writeSoundtrackWav(wav)) return true;
+    error = wav.errorText().empty() ? "cannot render the soundtrack for " + wav.path() : wav.errorText();
     return false;
 #else
     error = "cannot write " + wav.path() + ": this build has no soundtrack";
@@ -93,9 +165,15 @@ bool takeStillIfDue(ScheduleRun& run, std::string& error)
 bool writePicture(ScheduleRun& run, std::string& error)
 {
     OutputFile picture;
-    if (!picture.open(formatFilePattern(run.options.pngPattern, run.pictureCount), error) ||
-        !writeConsolePng(picture, run.frame, error) || !picture.commit(error))
+    if (!picture.open(formatFilePattern(run.options.pngPattern, run.pictureCount))) {
+        error = picture.errorText();
         return false;
+    }
+    if (!checkPictureTarget(picture, run.outputs, error) || !writeConsolePng(picture, run.frame, error)) return false;
+    if (!picture.commit()) {
+        error = picture.errorText();
+        return false;
+    }
     ++run.pictureCount;
     return true;
 }
@@ -182,13 +260,9 @@ int runFilm(const RenderOptions& options)
 {
     std::string error;
     Outputs outputs;
-    if (!openIfAsked(outputs.shades, options.shadesPath, error) ||
-        !openIfAsked(outputs.cells, options.cellsPath, error) ||
-        !openIfAsked(outputs.state, options.statePath, error) ||
-        !openIfAsked(outputs.still, options.stillPath, error) ||
-        !openIfAsked(outputs.wav, options.wavPath, error) ||
-        (!options.pngPattern.empty() && !probePictureFolder(options.pngPattern, error)) ||
-        !openShareOutputs(options, outputs.share, error))
+    if ((!options.overlayPath.empty() && !checkOverlayFile(options.overlayPath, error)) ||
+        !openOutputs(options, outputs, error) ||
+        (!options.pngPattern.empty() && !probePictureFolder(options.pngPattern, outputs, error)))
         return fail(error);
     if (!options.wavPath.empty() && !writeSoundtrack(outputs.wav, error)) return fail(error);
 
@@ -197,7 +271,7 @@ int runFilm(const RenderOptions& options)
         if (status != 0) return status;
     }
     for (OutputFile* file : {&outputs.shades, &outputs.cells, &outputs.state, &outputs.still, &outputs.wav})
-        if (file->isOpen() && !file->commit(error)) return fail(error);
+        if (file->isOpen() && !file->commit()) return fail(file->errorText());
     if (!commitShareOutputs(outputs.share, error)) return fail(error);
     return 0;
 }

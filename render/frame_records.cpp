@@ -19,7 +19,9 @@ bool writeFrameRecord(OutputFile& file, int32_t clock, const uint32_t* words, st
     static uint8_t record[4 + kFrameWords * 4];
     putLe32(record, static_cast<uint32_t>(clock));
     for (int i = 0; i < kFrameWords; ++i) putLe32(record + 4 + i * 4, words[i]);
-    return file.write(record, sizeof record, error);
+    if (file.write(record, sizeof record)) return true;
+    error = file.errorText();
+    return false;
 }
 
 bool writeStateLine(OutputFile& file, const Scene& scene, int32_t clock, std::string& error)
@@ -31,5 +33,7 @@ bool writeStateLine(OutputFile& file, const Scene& scene, int32_t clock, std::st
         return false;
     }
     line[length] = '\n';
-    return file.write(line, size_t(length) + 1, error);
+    if (file.write(line, size_t(length) + 1)) return true;
+    error = file.errorText();
+    return false;
 }

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "cells/cell_mapping.h"
+#include "cells/screen.h"
+#include "io/output_file.h"
 #include "raytrace/scene.h"
-#include "render/output_file.h"
 
 // Words per frame record: the 80 x 50 frame.
 constexpr int kFrameWords = kScreenCells;

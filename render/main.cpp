@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include "io/output_file.h"
 #include "render/film_run.h"
-#include "render/output_file.h"
 #include "render/render_options.h"
 
 int main(int argc, char** argv)
@@ -24,6 +24,6 @@ int main(int argc, char** argv)
     case ParseOutcome::Run:
         break;
     }
-    removeTemporaryFilesOnSignals();
+    cleanUpOutputsOnSignals();
     return runFilm(options);
 }

@@ -15,7 +15,9 @@ bool writeBytes(OutputFile& file, const std::vector<uint8_t>& bytes, std::string
         error = "cannot encode the picture for " + file.path();
         return false;
     }
-    return file.write(bytes.data(), bytes.size(), error);
+    if (file.write(bytes.data(), bytes.size())) return true;
+    error = file.errorText();
+    return false;
 }
 
 }  // namespace
@@ -32,7 +34,9 @@ bool writeStill(OutputFile& file, bool asPng, std::string& error)
     static uint8_t bytes[kStillBytes];
     if (!asPng) {
         stillToBgr(bytes);
-        return file.write(bytes, sizeof bytes, error);
+        if (file.write(bytes, sizeof bytes)) return true;
+        error = file.errorText();
+        return false;
     }
     stillToRgb(bytes);
     return writeBytes(file, encodePngRgb(bytes, kStillWidth, kStillHeight), error);

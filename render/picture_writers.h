@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "render/output_file.h"
+#include "io/output_file.h"
 
 // Writes the 80 x 50 console cells as a 640 x 400 indexed PNG into file (opened, not committed).
 bool writeConsolePng(OutputFile& file, const uint32_t* cells, std::string& error);

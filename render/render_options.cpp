@@ -64,6 +64,21 @@ const OptionSpec kOptions[] = {
     {"help", OptionId::Help, 0},     {"version", OptionId::Version, 0},
 };
 
+// True when value number valueIndex of the option is a file name.
+bool namesAFile(OptionId id, int valueIndex)
+{
+    switch (id) {
+    case OptionId::Shades:
+    case OptionId::Cells:
+    case OptionId::Overlay:
+    case OptionId::State:
+    case OptionId::Png:
+    case OptionId::Wav: return true;
+    case OptionId::Still: return valueIndex == 1;
+    default: return false;
+    }
+}
+
 const OptionSpec* findOption(const std::string& name)
 {
     for (const OptionSpec& spec : kOptions)
@@ -122,10 +137,9 @@ bool readOption(int argc, const char* const* argv, int& i, OptionWords& read, st
         }
         read.values[taken++] = argv[++i];
     }
-    // Every value is a file name but --still's clock.
+    // Numbers have checks of their own ("--fps ''" is no number, not a missing file name).
     for (int v = 0; v < taken; ++v) {
-        const bool isFile = read.spec->id != OptionId::Still || v == 1;
-        if (isFile && *read.values[v] == '\0') {
+        if (namesAFile(read.spec->id, v) && *read.values[v] == '\0') {
             error = read.option + " needs a file name";
             return false;
         }
@@ -178,6 +192,10 @@ std::string pastTheLastFrame(const std::string& option, int32_t clock, int32_t f
 // frame rate, and that there is something to do.
 bool checkCombination(const RenderOptions& options, std::string& error)
 {
+    if (options.pngPattern == "-") {
+        error = "--png: the pictures are files, not one stream for standard output; give a PATTERN";
+        return false;
+    }
     if (!options.pngPattern.empty() && !checkFilePattern(options.pngPattern, error)) {
         error = "--png: " + error;
         return false;
@@ -241,7 +259,8 @@ void printRenderUsage(std::FILE* out)
         "  --to CLOCK         output frames whose clock is below CLOCK (default: to the end)\n"
         "  --every K          output only frames whose number k is a multiple of K (default 1)\n"
         "\n"
-        "Outputs (each file appears only when the whole run succeeds):\n"
+        "Outputs (FILE '-' is standard output; a file appears whole and only when the whole run\n"
+        "succeeds; a device, FIFO, socket or terminal is written in place, never replaced):\n"
         "  --state FILE       one JSON line per output frame: clock, T, flash, wobble, camera,\n"
         "                     angles, fov, lightCount, lights, active\n"
         "  --shades FILE      per output frame: int32 clock, then the 4000 uint32 shade values\n"

@@ -64,8 +64,8 @@ bool applyShareOption(const std::string& name, const char* value, ShareOptions& 
     const std::string option = "--" + name;
     const std::string quoted = value ? std::string("'") + value + "'" : "";
     if (name == "video" || name == "gif") {
-        VideoContainer container;
-        if (!videoContainerFor(value, container, error)) {
+        VideoContainer container = VideoContainer::Gif;
+        if (!(name == "gif" && std::strcmp(value, "-") == 0) && !videoContainerFor(value, container, error)) {
             error = option + ": " + error;
             return false;
         }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "driver/still.h"
 #include "raytrace/renderer.h"
@@ -35,12 +36,14 @@ int paletteFile(std::string& error)
     return fd;
 }
 
-bool openVideo(const RenderOptions& options, const std::string& path, VideoOutput& video, std::string& error)
+bool openVideo(const RenderOptions& options, const std::string& path, bool gif, VideoOutput& video,
+               std::string& error)
 {
     const ShareOptions& share = options.share;
     const FramePlan& plan = share.plan;
     VideoFormat format;
-    if (!videoContainerFor(path, format.container, error)) return false;
+    if (gif) format.container = VideoContainer::Gif;
+    else if (!videoContainerFor(path, format.container, error)) return false;
     if (share.look == VideoLook::Rays) {
         format.pictureWidth = share.raysWidth;
         format.pictureHeight = share.raysHeight;
@@ -53,7 +56,13 @@ bool openVideo(const RenderOptions& options, const std::string& path, VideoOutpu
     }
     format.rateNumerator = options.fps;
     format.rateDenominator = options.every;
-    if (!video.file.open(path, error)) return false;
+    if (!video.file.open(path)) {
+        error = video.file.errorText();
+        return false;
+    }
+    // A file to be replaced is written by ffmpeg through its own opening of the descriptor, which
+    // it can seek; a pipe, device or standard output gets the video as a stream.
+    format.seekableOutput = !video.file.writesInPlace();
 
     int extra = -1;
     if (format.container == VideoContainer::Gif) {
@@ -64,11 +73,11 @@ bool openVideo(const RenderOptions& options, const std::string& path, VideoOutpu
                                    frameSample(plan.lastFrame + options.every, options.fps), error);
         if (extra < 0) return false;
     }
-    const std::string extraName = extra >= 0 ? "pipe:3" : "";
-    const bool gif = format.container == VideoContainer::Gif;
-    const std::vector<std::string> arguments =
-        ffmpegArguments(format, gif ? "" : extraName, gif ? extraName : "", "file:" + video.file.temporaryPath());
-    std::vector<int> fds;
+    // ffmpeg's descriptor 3 is the output, 4 the sound or the palette.
+    const std::string extraName = extra >= 0 ? "pipe:4" : "";
+    const std::vector<std::string> arguments = ffmpegArguments(format, gif ? "" : extraName, gif ? extraName : "",
+                                                               format.seekableOutput ? "file:/dev/fd/3" : "pipe:3");
+    std::vector<int> fds = {video.file.descriptor()};
     if (extra >= 0) fds.push_back(extra);
     bool started = video.encoder.start(arguments, fds, error);
     if (extra >= 0) close(extra);
@@ -150,17 +159,37 @@ bool openShareOutputs(const RenderOptions& options, ShareOutputs& outputs, std::
             outputs.picture.assign(size_t(kPictureWidth) * kPictureHeight * 3, 0);
         }
     }
-    if (!share.videoPath.empty() && !openVideo(options, share.videoPath, outputs.video, error)) return false;
-    if (!share.gifPath.empty() && !openVideo(options, share.gifPath, outputs.gif, error)) return false;
+    if (!share.videoPath.empty() && !openVideo(options, share.videoPath, false, outputs.video, error)) return false;
+    if (!share.gifPath.empty() && !openVideo(options, share.gifPath, true, outputs.gif, error)) return false;
+    if (outputs.gif.file.isOpen() && !checkShareTarget(outputs, "--gif", outputs.gif.file, error)) return false;
     if (!share.asciicastPath.empty()) {
-        if (!outputs.asciicast.open(share.asciicastPath, error)) return false;
+        if (!outputs.asciicast.open(share.asciicastPath)) {
+            error = outputs.asciicast.errorText();
+            return false;
+        }
         outputs.cast.begin(share.trueColour, frameMillisecond(share.plan.originFrame, options.fps));
         if (share.plan.previousFrame < 0) {
             const std::string header = outputs.cast.header();
-            if (!outputs.asciicast.write(header.data(), header.size(), error)) return false;
+            if (!outputs.asciicast.write(header.data(), header.size())) {
+                error = outputs.asciicast.errorText();
+                return false;
+            }
         }
     }
+    if (outputs.asciicast.isOpen() && !checkShareTarget(outputs, "--asciicast", outputs.asciicast, error)) return false;
     if (options.wantsFrames() || share.wantsFrames()) startProgress(outputs.progress, share.plan.partFrames, share.quiet);
+    return true;
+}
+
+bool checkShareTarget(const ShareOutputs& outputs, const char* option, const OutputFile& other, std::string& error)
+{
+    const std::pair<const char*, const OutputFile*> mine[] = {
+        {"--video", &outputs.video.file}, {"--gif", &outputs.gif.file}, {"--asciicast", &outputs.asciicast}};
+    for (const auto& [name, file] : mine) {
+        if (!file->isOpen() || file == &other || !file->sameTargetAs(other)) continue;
+        error = std::string(option) + " " + other.path() + " and " + name + " " + file->path() + " are the same file";
+        return false;
+    }
     return true;
 }
 
@@ -180,7 +209,10 @@ bool shareFrame(const RenderOptions& options, ShareOutputs& outputs, Scene& scen
     if (!share.asciicastPath.empty()) {
         static char line[kMaxEventBytes];
         const size_t length = outputs.cast.frame(cells, frameMillisecond(frame, options.fps), line);
-        if (length > 0 && !outputs.asciicast.write(line, length, error)) return false;
+        if (length > 0 && !outputs.asciicast.write(line, length)) {
+            error = outputs.asciicast.errorText();
+            return false;
+        }
     }
     if (share.wantsPictures()) {
         uint8_t* rgb = outputs.picture.data();
@@ -212,15 +244,22 @@ bool finishShareOutputs(const RenderOptions& options, ShareOutputs& outputs, std
     const FramePlan& plan = options.share.plan;
     if (outputs.asciicast.isOpen() && plan.lastPart) {
         const std::string end = outputs.cast.end(frameMillisecond(plan.lastFrame + options.every, options.fps));
-        if (!outputs.asciicast.write(end.data(), end.size(), error)) return false;
+        if (!outputs.asciicast.write(end.data(), end.size())) {
+            error = outputs.asciicast.errorText();
+            return false;
+        }
     }
     return finishVideo(outputs.video, error) && finishVideo(outputs.gif, error);
 }
 
 bool commitShareOutputs(ShareOutputs& outputs, std::string& error)
 {
-    for (OutputFile* file : {&outputs.video.file, &outputs.gif.file, &outputs.asciicast})
-        if (file->isOpen() && !file->commit(error)) return false;
+    for (OutputFile* file : {&outputs.video.file, &outputs.gif.file, &outputs.asciicast}) {
+        if (file->isOpen() && !file->commit()) {
+            error = file->errorText();
+            return false;
+        }
+    }
     return true;
 }
 

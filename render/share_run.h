@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "io/output_file.h"
 #include "raytrace/scene.h"
 #include "render/asciicast.h"
-#include "render/output_file.h"
 #include "render/progress_line.h"
 #include "render/render_options.h"
 #include "render/video_encoder.h"
@@ -37,6 +37,10 @@ struct ShareOutputs {
 /// Opens the files and starts ffmpeg for each output asked for, before the first frame. False
 /// with a message (nothing is left behind).
 bool openShareOutputs(const RenderOptions& options, ShareOutputs& outputs, std::string& error);
+
+/// False with a message when one of the sharing outputs is open on the same file as other (the
+/// output of option).
+bool checkShareTarget(const ShareOutputs& outputs, const char* option, const OutputFile& other, std::string& error);
 
 /// True when the schedule must render and map frame k although it writes nothing for it: the
 /// screen that the first frame of a later part of an asciicast is drawn over.

@@ -35,7 +35,8 @@ void add(std::vector<std::string>& arguments, std::initializer_list<const char*>
 bool videoContainerFor(const std::string& path, VideoContainer& container, std::string& error)
 {
     const std::string extension = lowerExtension(path);
-    if (extension == "mp4") container = VideoContainer::Mp4;
+    if (path == "-") container = VideoContainer::Mkv;  // standard output: the container that streams
+    else if (extension == "mp4") container = VideoContainer::Mp4;
     else if (extension == "webm") container = VideoContainer::Webm;
     else if (extension == "mkv") container = VideoContainer::Mkv;
     else if (extension == "gif") container = VideoContainer::Gif;

@@ -13,7 +13,7 @@
 enum class VideoContainer { Mp4, Webm, Mkv, Gif };
 
 /// The container that a file name's extension asks for (.mp4, .webm, .mkv, .gif; any letter
-/// case). False with a message for any other name.
+/// case); Matroska for "-", standard output. False with a message for any other name.
 bool videoContainerFor(const std::string& path, VideoContainer& container, std::string& error);
 
 struct VideoFormat {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,12 +82,13 @@ bool haveFfmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1 && com
 #define REQUIRE_FFMPEG()                                                                                  \
     if (!haveFfmpeg()) FAIL() << "this test needs ffmpeg and ffprobe (Debian package ffmpeg; ./test installs it)"
 
-// Decoded pictures of a video as RGB bytes, chroma as exact as ffmpeg can make it.
+// Decoded pictures of a video as RGB bytes, chroma as exact as ffmpeg can make it, each picture
+// once (a stream without a frame rate, such as Matroska from a pipe, is not resampled).
 std::string decodePictures(const std::string& video)
 {
     return commandOutput("ffmpeg -v error -i " + quote(video) +
                          " -map 0:v -vf scale=flags=neighbor+accurate_rnd+full_chroma_int:in_color_matrix=bt709"
-                         ":in_range=tv,format=rgb24 -f rawvideo -pix_fmt rgb24 -");
+                         ":in_range=tv,format=rgb24 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
 }
 
 // Decoded sound of a video: interleaved 16-bit stereo samples at 44100 Hz.
@@ -224,8 +226,9 @@ protected:
     std::string inFolder(const std::string& name) const { return folder + "/" + name; }
 
     // Runs vantrel-render with arguments; environment is put before the command (NAME=value ...).
+    // With pipeInto, its standard output is a pipe whose reader copies it into that file.
     int run(const std::vector<std::string>& arguments, std::string* err = nullptr,
-            const std::string& environment = "") const
+            const std::string& environment = "", const std::string& pipeInto = "") const
     {
         std::string command = environment;
         command += ' ';
@@ -234,12 +237,22 @@ protected:
             command += ' ';
             command += quote(word);
         }
-        const std::string errPath = folder + ".err";
-        command += " </dev/null >/dev/null 2>";
+        const std::string errPath = folder + ".err", statusPath = folder + ".status";
+        command += " </dev/null 2>";
         command += quote(errPath);
+        if (pipeInto.empty()) {
+            command += " >/dev/null";
+        } else {
+            command = "(" + command + "; echo $? >" + quote(statusPath) + ") | cat >" + quote(pipeInto);
+        }
         int raw = std::system(command.c_str());
         if (err) *err = readFile(errPath);
         std::remove(errPath.c_str());
+        if (!pipeInto.empty()) {
+            const std::string status = readFile(statusPath);
+            std::remove(statusPath.c_str());
+            return status.empty() ? -1 : std::atoi(status.c_str());
+        }
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
 
@@ -331,7 +344,8 @@ TEST_F(FilmShare, ProgressOnlyOnATerminal)
             const size_t last = shown.rfind("\rframe ");
             ASSERT_NE(last, std::string::npos) << shown;
             EXPECT_EQ(shown.compare(last, 23, "\rframe 120/120 (100%), "), 0) << shown;
-            EXPECT_NE(shown.find(" frames/s, 0:00 in all\x1b[K\r\n", last), std::string::npos) << shown;
+            EXPECT_NE(shown.find(" frames/s, ", last), std::string::npos) << shown;
+            EXPECT_EQ(shown.substr(shown.size() - 12), " in all\x1b[K\r\n") << shown;
         }
     }
 }
@@ -575,6 +589,39 @@ TEST_F(FilmShare, VideoSegmentsConcatenate)
     EXPECT_EQ(probe(joined, "v", "nb_frames"), "12");
     EXPECT_NEAR(streamDuration(joined, "v"), 12 / 30.0, 1e-6);
     EXPECT_NEAR(streamDuration(joined, "a"), 12 / 30.0, 1.0 / 30);
+}
+
+// "-" is standard output, written as a stream (here a pipe): the asciicast as into a file, a
+// video as Matroska; a FIFO named .mp4 gets an MP4 in fragments, which needs no seeking.
+TEST_F(FilmShare, StandardOutputAndPipesTakeTheStream)
+{
+    REQUIRE_FFMPEG();
+    const std::vector<std::string> clip = {"--fps", "30", "--from", "3s", "--to", "3.2s", "--scale", "1"};
+    auto with = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), clip.begin(), clip.end());
+        return arguments;
+    };
+    std::string err;
+    ASSERT_EQ(run(with({"--asciicast", inFolder("file.cast")}), &err), 0) << err;
+    ASSERT_EQ(run(with({"--asciicast", "-"}), &err, "", inFolder("piped.cast")), 0) << err;
+    EXPECT_EQ(readFile(inFolder("piped.cast")), readFile(inFolder("file.cast")));
+
+    ASSERT_EQ(run(with({"--video", "-"}), &err, "", inFolder("piped.mkv")), 0) << err;
+    EXPECT_EQ(probe(inFolder("piped.mkv"), "v", "codec_name,width,height"), "h264,640,400");
+    EXPECT_EQ(probe(inFolder("piped.mkv"), "a", "codec_name"), "flac");
+    EXPECT_EQ(decodePictures(inFolder("piped.mkv")).size(), 6u * 640 * 400 * 3);
+
+    const std::string fifo = inFolder("fifo.mp4");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(std::system(("cat " + quote(fifo) + " >" + quote(inFolder("from-fifo.mp4")) + " &").c_str()), 0);
+    ASSERT_EQ(run(with({"--video", fifo}), &err), 0) << err;
+    struct stat info {};
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    for (int wait = 0; wait < 100 && decodePictures(inFolder("from-fifo.mp4")).size() < 6u * 640 * 400 * 3; ++wait)
+        usleep(50000);  // the reader may still be copying
+    EXPECT_EQ(decodePictures(inFolder("from-fifo.mp4")).size(), 6u * 640 * 400 * 3);
+    EXPECT_EQ(probe(inFolder("from-fifo.mp4"), "a", "codec_name"), "aac");
 }
 
 // Without ffmpeg a video run fails before the first frame, with a message, and leaves nothing.

@@ -10,7 +10,7 @@
 namespace {
 
 char out[kMaxFrameBytes];
-uint32_t cells[kFrameCells];
+uint32_t cells[kScreenCells];
 
 std::string encode(FrameEncoder& encoder)
 {
@@ -19,7 +19,7 @@ std::string encode(FrameEncoder& encoder)
 
 void fillPattern()
 {
-    for (int i = 0; i < kFrameCells; ++i) {
+    for (int i = 0; i < kScreenCells; ++i) {
         const ConsoleCell character = i % 3 == 0 ? kLightShade : i % 3 == 1 ? kMediumShade : kDarkShade;
         cells[i] = makeCell(character, static_cast<ConsoleCell>(i % 16), static_cast<ConsoleCell>((i / 16) % 16));
     }

@@ -252,9 +252,12 @@ TEST_F(InputParserTest, KeyTraceLines)
 {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    parser.traceFd = fds[1];
+    NoWaitOutput trace;
+    openNoWaitOutput(trace, fds[1]);
+    parser.trace = &trace;
     feedAndPoll("s\x03", 0);
     feedAndPoll("\x1b[99;5u\x1b[115;1:3u\x1b[57441;2u", 10);
+    closeNoWaitOutput(trace);
     close(fds[1]);
     char buffer[512] = {};
     const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);

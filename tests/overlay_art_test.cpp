@@ -15,6 +15,7 @@
 
 #include "cells/cell_tables.h"
 #include "cells/overlay_picture.h"
+#include "cells/overlay_windows.h"
 
 namespace {
 
@@ -26,17 +27,28 @@ constexpr int kRows = 256;
 constexpr int kColumns = 80;
 constexpr uint8_t kTransparent = 255;
 
-struct OverlayWindow {
+// An overlay window as the art sees it: the picture rows it shows and the file that draws them.
+struct ArtWindow {
     int firstRow;
     int lastRow;
     const char* artFile;
 };
 
-constexpr OverlayWindow kWindows[] = {
-    {0, 15, "1_welcome.txt"},      {16, 31, "2_title.txt"},    {32, 47, "3_subtitle.txt"},
-    {80, 111, "4_greetings.txt"},  {128, 159, "5_credits.txt"}, {224, 239, "6_beam.txt"},
-    {240, 255, "7_the_end.txt"},
-};
+// The art file of each overlay window, in window order.
+constexpr const char* kArtFiles[] = {"1_welcome.txt", "2_title.txt", "3_subtitle.txt", "4_greetings.txt",
+                                     "5_credits.txt", "6_beam.txt",  "7_the_end.txt"};
+static_assert(std::size(kArtFiles) == std::size(kOverlayWindows));
+
+// The picture rows of the windows the demo lays, with their art files.
+std::vector<ArtWindow> artWindows()
+{
+    std::vector<ArtWindow> windows;
+    for (size_t i = 0; i < std::size(kOverlayWindows); ++i) {
+        const OverlayWindow& window = kOverlayWindows[i];
+        windows.push_back({window.pictureRow, window.pictureRow + window.rowCount - 1, kArtFiles[i]});
+    }
+    return windows;
+}
 
 std::vector<uint8_t> readBytes(const std::string& path)
 {
@@ -54,7 +66,7 @@ uint32_t littleEndian(const std::vector<uint8_t>& bytes, size_t at, int size)
 
 bool isWindowRow(int row)
 {
-    for (const OverlayWindow& window : kWindows)
+    for (const ArtWindow& window : artWindows())
         if (row >= window.firstRow && row <= window.lastRow)
             return true;
     return false;
@@ -99,7 +111,7 @@ TEST_F(OverlayArtFile, IsAnEightBitBmpOf80By256WithBottomUpRowsAt1078)
 
 TEST_F(OverlayArtFile, OnlyTheWindowRowsHoldCellsAndEveryWindowHasAPicture)
 {
-    for (const OverlayWindow& window : kWindows) {
+    for (const ArtWindow& window : artWindows()) {
         int cells = 0;
         for (int row = window.firstRow; row <= window.lastRow; ++row)
             for (int column = 0; column < kColumns; ++column)
@@ -188,7 +200,7 @@ TEST_F(OverlayArtFile, LoaderFindsEveryArtCellAtItsPictureRowAndColumn)
     static int art[kRows][kColumns];
     for (auto& row : art)
         std::fill(std::begin(row), std::end(row), kTransparent);
-    for (const OverlayWindow& window : kWindows)
+    for (const ArtWindow& window : artWindows())
         ASSERT_TRUE(readArt(kArtDir + window.artFile, art)) << window.artFile;
 
     ASSERT_TRUE(loadOverlayPictureFrom(kOverlayPath.c_str()));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,9 +11,11 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/still.h"
+#include "io/output_file.h"
 
 namespace fs = std::filesystem;
 
@@ -138,6 +141,67 @@ TEST_F(StillFile, ReplacesASymlinkWithoutTouchingItsTarget)
     const std::vector<uint8_t> kept = readBytes(target);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
     EXPECT_EQ((std::vector<std::string>{"dump.raw", "precious.txt"}), namesIn(folder));
+}
+
+TEST_F(StillFile, ReplacesALinkToADeviceAndLeavesTheDevice)
+{
+    fs::create_symlink("/dev/null", folder / "dump.raw");
+    ASSERT_TRUE(writeStillFile((folder / "dump.raw").c_str()));
+    EXPECT_FALSE(fs::is_symlink(folder / "dump.raw"));
+    EXPECT_TRUE(readBytes(folder / "dump.raw") == expectedBytes());
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"dump.raw"});
+}
+
+TEST_F(StillFile, GoesIntoAFifoThatIsReadAndLeavesItThere)
+{
+    const fs::path fifo = folder / "dump.raw";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<uint8_t> received;
+    // The reader is there before the write: the demo never waits for one.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::thread drain([&] {
+        fcntl(reader, F_SETFL, 0);
+        uint8_t buffer[65536];
+        for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) received.insert(received.end(), buffer, buffer + n);
+    });
+    const bool written = writeStillFile(fifo.c_str());
+    drain.join();
+    close(reader);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(received == expectedBytes());
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(StillFile, FailsAtOnceOnAFifoNobodyReads)
+{
+    const fs::path fifo = folder / "dump.raw";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(writeStillFile(fifo.c_str()));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A signal in the middle of a still write, where the file system has only named temporary files:
+// the clean-up removes the temporary file before the program ends.
+TEST_F(StillFile, SigtermDuringAWriteLeavesNoTemporaryFile)
+{
+    for (int delayMs : {5, 17, 40}) {
+        SCOPED_TRACE(delayMs);
+        const pid_t child = fork();
+        if (child == 0) {
+            useNamedTemporaryFiles(true);
+            cleanUpOutputsOnSignals();
+            for (;;) writeStillFile((folder / "dump.raw").c_str());
+        }
+        ASSERT_GT(child, 0);
+        usleep(static_cast<useconds_t>(delayMs) * 1000);
+        kill(child, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+        for (const std::string& name : namesIn(folder)) EXPECT_EQ(name, "dump.raw");
+    }
 }
 
 TEST_F(StillFile, GetsTheModeOfANewFile)

@@ -1,5 +1,5 @@
 // vantrel-overlaygen OUTPUT ART...: draws the text art files onto one overlay picture and writes
-// it as the BMP file OUTPUT (through a temporary file, so a failed run leaves no half file).
+// it as the BMP file OUTPUT (whole or not at all, so a failed run leaves no half file).
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -8,6 +8,7 @@
 #include "cells/cell_tables.h"
 #include "assets/overlay/overlay_art.h"
 #include "assets/overlay/overlay_bmp.h"
+#include "io/output_file.h"
 
 namespace {
 
@@ -18,20 +19,6 @@ bool readWholeFile(const char* path, std::string& text)
         return false;
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
-}
-
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -57,8 +44,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (!writeFileAtomically(argv[1], encodeOverlayBmp(canvas))) {
-        std::fprintf(stderr, "%s: cannot write\n", argv[1]);
+    const std::vector<uint8_t> bmp = encodeOverlayBmp(canvas);
+    OutputFile picture;
+    if (!picture.open(argv[1]) || !picture.write(bmp.data(), bmp.size()) || !picture.commit()) {
+        std::fprintf(stderr, "vantrel-overlaygen: %s\n", picture.errorText().c_str());
         return 1;
     }
     return 0;

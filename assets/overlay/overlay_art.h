@@ -16,8 +16,10 @@
 #include <string>
 #include <string_view>
 
-constexpr int kPictureRows = 256;
-constexpr int kPictureColumns = 80;
+#include "cells/overlay_picture.h"
+
+constexpr int kPictureRows = kOverlayRows;
+constexpr int kPictureColumns = kOverlayColumns;
 // The pixel value of a transparent cell.
 constexpr uint8_t kTransparentPixel = 255;
 

@@ -46,8 +46,8 @@ RgbColour cellColour(int index)
     if (index < 0 || index >= 128)
         return kTransparentColour;
     const ConsoleCell cell = normalCells[index];
-    const int foreground = static_cast<int>(cellAttribute(cell) & 15);
-    const int background = static_cast<int>(cellAttribute(cell) >> 4);
+    const int foreground = static_cast<int>(cellForeground(cell));
+    const int background = static_cast<int>(cellBackground(cell));
     const int coveredQuarters = shadeQuarters(cellCharacter(cell));
     return {mixChannel(paletteRed(background), paletteRed(foreground), coveredQuarters),
             mixChannel(paletteGreen(background), paletteGreen(foreground), coveredQuarters),

@@ -3,18 +3,37 @@
 
 Draws the picture rows of the overlay windows 1..7 (all of them unless named), one below the other, 8 x 8 pixels a cell
 with the shade characters' dot patterns, transparent cells as a dim checker. Needs only the
-standard library."""
+standard library. The palette, the colour ramp and the windows are read from the demo's own
+sources, so the preview cannot drift from what the demo shows."""
+import os
+import re
 import struct
 import sys
 import zlib
 
-PALETTE = [0x000000, 0x0000A8, 0x00A800, 0x00A8A8, 0xA80000, 0xA800A8, 0xA85400, 0xA8A8A8,
-           0x545454, 0x5454FC, 0x54FC54, 0x54FCFC, 0xFC5454, 0xFC54FC, 0xFCFC54, 0xFCFCFC]
-RAMP = [[0] * 8, list(range(8)), list(range(8, 16)),
-        [7, 11, 15, 15, 14, 15, 15, 15], [15] * 8]
+SOURCE_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def cxx_table(path, name):
+    """The numbers of the constant table `name` in a C++ source of the system, in order."""
+    with open(os.path.join(SOURCE_ROOT, path)) as source:
+        text = source.read()
+    start = re.search(r"\b" + name + r"\s*(\[[^\]]*\])+\s*=\s*\{", text).end()
+    body = re.sub(r"//[^\n]*", "", text[start:text.index("};", start)])
+    return [int(number, 0) for number in re.findall(r"\b(?:0x[0-9A-Fa-f]+|\d+)\b", body)]
+
+
+def in_rows(numbers, width):
+    return [numbers[i:i + width] for i in range(0, len(numbers), width)]
+
+
+PALETTE = cxx_table("cells/console_palette.h", "consolePalette")
+RAMP = in_rows(cxx_table("cells/cell_tables.cpp", "kColourRamp"), 8)
 # Dot rows of blank and the light, medium and dark shade characters (two rows repeat).
 SHADE_ROWS = [(0x00, 0x00), (0x22, 0x88), (0x55, 0xAA), (0xDD, 0x77)]
-WINDOW_ROWS = [(0, 15), (16, 31), (32, 47), (80, 111), (128, 159), (224, 239), (240, 255)]
+# Each window: from, to, picture row, row count, screen row.
+WINDOW_ROWS = [(first, first + count - 1)
+               for _, _, first, count, _ in in_rows(cxx_table("cells/overlay_windows.h", "kOverlayWindows"), 5)]
 
 
 def rgb(colour):

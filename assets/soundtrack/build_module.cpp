@@ -4,6 +4,7 @@
 //   vantrel-modgen MODULE.it SOURCE.cpp
 #include "assets/soundtrack/score.h"
 #include "assets/soundtrack/modgen/it_writer.h"
+#include "io/output_file.h"
 
 #include <cstdio>
 #include <exception>
@@ -11,12 +12,14 @@
 
 namespace {
 
-bool writeFile(const char* path, const void* data, size_t size)
+// Each file appears whole or not at all: half an output must not pass for a finished one in the
+// next build.
+bool writeWhole(const char* path, const void* data, size_t size)
 {
-    FILE* file = std::fopen(path, "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && ok;
+    OutputFile file;
+    if (file.open(path) && file.write(data, size) && file.commit()) return true;
+    std::fprintf(stderr, "vantrel-modgen: %s\n", file.errorText().c_str());
+    return false;
 }
 
 std::vector<char> embeddingSource(const std::vector<uint8_t>& bytes)
@@ -54,13 +57,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<char> source = embeddingSource(module);
-    if (!writeFile(argv[1], module.data(), module.size()) ||
-        !writeFile(argv[2], source.data(), source.size())) {
-        // Half an output must not pass for a finished one in the next build.
-        std::remove(argv[1]);
-        std::remove(argv[2]);
-        std::fprintf(stderr, "vantrel-modgen: cannot write %s or %s\n", argv[1], argv[2]);
+    if (!writeWhole(argv[1], module.data(), module.size()) || !writeWhole(argv[2], source.data(), source.size()))
         return 1;
-    }
     return 0;
 }
