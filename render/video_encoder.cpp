@@ -146,11 +146,15 @@ bool FfmpegProcess::start(const std::vector<std::string>& arguments, const std::
     for (const std::string& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
+    // Copies above the target numbers first, so that no move into 3, 4, ... overwrites a source.
+    const int firstTarget = 3, lastTarget = firstTarget + static_cast<int>(extraFds.size());
+    std::vector<int> sources;
+    for (int fd : extraFds) sources.push_back(fcntl(fd, F_DUPFD_CLOEXEC, lastTarget + 1));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
-    for (size_t i = 0; i < extraFds.size(); ++i)
-        posix_spawn_file_actions_adddup2(&actions, extraFds[i], 3 + static_cast<int>(i));
+    for (size_t i = 0; i < sources.size(); ++i)
+        posix_spawn_file_actions_adddup2(&actions, sources[i], firstTarget + static_cast<int>(i));
     // The child starts with the default SIGPIPE, whatever this process does with it.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -163,6 +167,8 @@ bool FfmpegProcess::start(const std::vector<std::string>& arguments, const std::
     int failure = posix_spawnp(&child, "ffmpeg", &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    for (int fd : sources)
+        if (fd >= 0) close(fd);
     close(ends[1]);
     if (failure != 0) {
         close(ends[0]);
