@@ -284,6 +284,7 @@ bool OutputFile::openInPlace(const std::string& target, unsigned flags)
     struct stat opened {};
     fstat(fd_, &opened);
     targetExists_ = true;
+    characterDevice_ = S_ISCHR(opened.st_mode);
     device_ = opened.st_dev;
     inode_ = opened.st_ino;
     return true;
@@ -420,10 +421,11 @@ void OutputFile::closeAll()
     folderFd_ = -1;
     name_.clear();
     kind_ = Kind::Closed;
+    characterDevice_ = false;
 }
 
 bool OutputFile::sameTargetAs(const OutputFile& other) const
 {
-    if (!isOpen() || !other.isOpen() || targetExists_ != other.targetExists_) return false;
+    if (!isOpen() || !other.isOpen() || targetExists_ != other.targetExists_ || characterDevice_) return false;
     return device_ == other.device_ && inode_ == other.inode_ && (targetExists_ || name_ == other.name_);
 }

@@ -66,8 +66,10 @@ public:
     /// True when the output is written in place (a device, FIFO, socket, terminal, standard output)
     /// rather than replacing a file on commit().
     bool writesInPlace() const { return kind_ == Kind::InPlace; }
-    /// True when both outputs are open on the same file: the same inode where the target exists
-    /// or is written in place, else the same name in the same folder.
+    /// True when both outputs are open on the same file, so that one would replace or mix into the
+    /// other: the same inode where the target exists or is written in place, else the same name in
+    /// the same folder. A character device (/dev/null, a terminal) keeps nothing, so two outputs
+    /// may share one.
     bool sameTargetAs(const OutputFile& other) const;
     /// The open descriptor the bytes go to (-1 when closed), for a writer of its own such as a
     /// child process; the file is still finished with commit() or abandon().
@@ -93,6 +95,7 @@ private:
     // What sameTargetAs compares: the target's device and inode where it exists, else the
     // folder's together with name_.
     bool targetExists_ = false;
+    bool characterDevice_ = false;
     dev_t device_ = 0;
     ino_t inode_ = 0;
 };

@@ -359,7 +359,6 @@ TEST_F(RenderOutputs, EveryOneStreamOutputGoesToStandardOutputForDash)
     const Case cases[] = {
         {{"--shades", "-", "--from", "100000", "--to", "100100"}, 0},
         {{"--cells", "-", "--from", "100000", "--to", "100100"}, 0},
-        {{"--still", "100000", "-"}, 2359296},
         {{"--still", "100000", "-", "--state", (folder / "state.jsonl").string()}, 2359296},
         {{"--wav", "-"}, 0},
     };

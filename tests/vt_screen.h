@@ -124,6 +124,16 @@ private:
 
     void feedByte(unsigned char b)
     {
+        // As real terminals do: CAN and SUB end any sequence, ESC starts a new one.
+        if (b == 0x18 || b == 0x1A) {
+            state_ = State::Ground;
+            utf8Left_ = 0;
+            return;
+        }
+        if (b == 0x1B && state_ == State::Csi) {
+            state_ = State::Escape;
+            return;
+        }
         switch (state_) {
         case State::Ground: ground(b); return;
         case State::Escape: escape(b); return;

@@ -13,7 +13,8 @@ using namespace timeline;
 
 namespace {
 
-constexpr ObjectSlot kLastPieceSlot = kRightFollowerSlot;  // the tunnel's slot to this one make up the scene
+// The scene is the eight slots from the tunnel to this one.
+constexpr ObjectSlot kLastPieceSlot = kRightFollowerSlot;
 
 // Ease of a capsule glide: sin(v pi/2) and cos(v pi/2) of a progress value.
 double easeSin(float v) { return std::sin(static_cast<double>(v) * static_cast<double>(kHalfPi)); }
