@@ -70,6 +70,9 @@ public:
     /// the same folder. A character device (/dev/null, a terminal) keeps nothing, so two outputs
     /// may share one.
     bool sameTargetAs(const OutputFile& other) const;
+    /// The open descriptor the bytes go to (-1 when closed), for a writer of its own such as a
+    /// child process; the file is still finished with commit() or abandon().
+    int descriptor() const { return fd_; }
 
 private:
     enum class Kind { Closed, InPlace, Unnamed, Named };
