@@ -321,7 +321,8 @@ TEST_F(RenderOutputs, AnUnwritableFolderFailsWithoutRootAndKeepsTheOldFile)
     Launch launch{with({"--state", (shut / "out.jsonl").string()}, kShortRange)};
     launch.dropRoot = true;
     const Result result = run(launch);
-    if (result.exited(99)) GTEST_SKIP() << "could not give up root";
+    // 99: could not give up root; 98: the program is out of reach for nobody (a private build folder).
+    if (result.exited(99) || result.exited(98)) GTEST_SKIP() << "could not run the program without root";
     EXPECT_TRUE(result.exited(1));
     EXPECT_EQ(result.err, "vantrel-render: cannot create " + (shut / "out.jsonl").string() + ": Permission denied\n");
     EXPECT_EQ(readText(shut / "out.jsonl"), "old");
