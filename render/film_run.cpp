@@ -152,11 +152,12 @@ bool prepareCells(const RenderOptions& options, std::string& error)
         error = "cannot read the overlay picture " + options.overlayPath;
         return false;
     }
-    // Not fatal: the film is whole without its texts, but the user should know.
+    // Not fatal, but the pictures differ from the demo's: the user should know.
     if (!loadOverlayPicture())
         std::fprintf(stderr,
                      "vantrel-render: warning: no overlay picture: varad.dat is neither in the current folder, nor "
-                     "beside the program, nor in %s; the frames are drawn without it (--overlay FILE names one)\n",
+                     "beside the program, nor in %s; the texts' windows are drawn as black bars (--overlay FILE "
+                     "names a picture)\n",
                      installedOverlayFolder());
     return true;
 }
