@@ -16,6 +16,7 @@
 #include "render/file_pattern.h"
 #include "render/frame_records.h"
 #include "render/picture_writers.h"
+#include "render/share_run.h"
 #ifdef VANTREL_HAVE_MUSIC
 #include "music/wav_export.h"
 #endif
@@ -28,6 +29,7 @@ struct Outputs {
     OutputFile state;
     OutputFile still;
     OutputFile wav;
+    ShareOutputs share;
 };
 
 int fail(const std::string& message)
@@ -67,6 +69,9 @@ bool openOutputs(const RenderOptions& options, Outputs& outputs, std::string& er
             }
         }
     }
+    if (!openShareOutputs(options, outputs.share, error)) return false;
+    for (const AskedOutput& output : asked)
+        if (output.file.isOpen() && !checkShareTarget(outputs.share, output.option, output.file, error)) return false;
     return true;
 }
 
@@ -141,10 +146,19 @@ struct ScheduleRun {
 // The cell tables and the overlay picture, for runs that map cells.
 bool prepareCells(const RenderOptions& options, std::string& error)
 {
-    buildCellTables();
-    if (options.overlayPath.empty() || loadOverlayPictureFrom(options.overlayPath.c_str())) return true;
-    error = "cannot read the overlay picture " + options.overlayPath;
-    return false;
+    fillCellTables();
+    if (!options.overlayPath.empty()) {
+        if (loadOverlayPictureFrom(options.overlayPath.c_str())) return true;
+        error = "cannot read the overlay picture " + options.overlayPath;
+        return false;
+    }
+    // Not fatal: the film is whole without its texts, but the user should know.
+    if (!loadOverlayPicture())
+        std::fprintf(stderr,
+                     "vantrel-render: warning: no overlay picture: varad.dat is neither in the current folder, nor "
+                     "beside the program, nor in %s; the frames are drawn without it (--overlay FILE names one)\n",
+                     installedOverlayFolder());
+    return true;
 }
 
 // The still, at the first frame at or after its clock.
@@ -204,9 +218,13 @@ bool playSchedule(ScheduleRun& run, std::string& error)
         const bool inRange = clock >= options.fromClock && clock < options.toClock;
         const bool output = options.wantsFrames() && inRange && k % options.every == 0;
         const bool timed = options.bench && inRange;
-        if (!output && !timed) continue;
+        const bool shareSeen = shareNeedsFrame(options, k);
+        if (!output && !timed && !shareSeen) continue;
         run.benchFrames += timed;
         if (!renderAndWrite(run, output, error)) return false;
+        if (!shareFrame(options, run.outputs.share, run.film.scene, k, run.mapsCells ? run.frame : nullptr, output,
+                        error))
+            return false;
     }
 }
 
@@ -219,7 +237,8 @@ void printBenchResult(const RenderOptions& options, int64_t frames, double secon
 int runSchedule(const RenderOptions& options, Outputs& outputs)
 {
     std::string error;
-    const bool mapsCells = !options.cellsPath.empty() || !options.pngPattern.empty() || options.bench;
+    const bool mapsCells =
+        !options.cellsPath.empty() || !options.pngPattern.empty() || options.bench || options.share.wantsCells();
     if (mapsCells && !prepareCells(options, error)) return fail(error);
 
     static Scene scene;
@@ -230,9 +249,11 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
     ScheduleRun run{options, outputs, film, frame};
     run.mapsCells = mapsCells;
     run.rendersFrames = mapsCells || !options.shadesPath.empty();
+    run.pictureCount = options.share.plan.firstIndex;  // a later segment numbers on from the ones before
 
     const auto start = std::chrono::steady_clock::now();
-    const bool played = playSchedule(run, error);
+    const bool played = playSchedule(run, error) && finishShareOutputs(options, outputs.share, error);
+    endShareProgress(outputs.share, played);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     scene.release();
     if (!played) return fail(error);
@@ -260,5 +281,6 @@ int runFilm(const RenderOptions& options)
     }
     for (OutputFile* file : {&outputs.shades, &outputs.cells, &outputs.state, &outputs.still, &outputs.wav})
         if (file->isOpen() && !file->commit()) return fail(file->errorText());
+    if (!commitShareOutputs(outputs.share, error)) return fail(error);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "render/frame_schedule.h"
+#include "render/share_options.h"
 
 struct RenderOptions {
     int32_t fps = 60;
@@ -22,11 +23,13 @@ struct RenderOptions {
     std::string stillPath;
     std::string wavPath;
     bool bench = false;
+    ShareOptions share;               // video, GIF, asciicast, progress, segments
 
     // True when any frame output (shades, cells, state, pictures) is asked for.
     bool wantsFrames() const
     {
-        return !shadesPath.empty() || !cellsPath.empty() || !statePath.empty() || !pngPattern.empty();
+        return !shadesPath.empty() || !cellsPath.empty() || !statePath.empty() || !pngPattern.empty() ||
+               share.wantsFrames();
     }
     // True when the frame schedule has to run at all.
     bool wantsSchedule() const { return wantsFrames() || stillWanted || bench; }
