@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -227,7 +228,7 @@ double median(std::vector<double> values)
 
 // A hit stands out of its beats: the momentary loudness (400 ms) after its row at least 3 LU above
 // the median of the same at the four beats on either side, and the treble (above 3 kHz) of its
-// first 100 ms at least 6 dB above the median of the beats within 32 rows.
+// first 100 ms at least 6 dB above the median of the beat rows within 32 rows.
 TEST_F(SoundtrackWav, EveryHitStandsOutOfTheBeatsAroundIt)
 {
     ASSERT_FALSE(left.empty());
@@ -253,14 +254,15 @@ TEST_F(SoundtrackWav, EveryHitStandsOutOfTheBeatsAroundIt)
     auto momentary = [&](int row) { return lufs(loudness.mean(row * secondsPerRow, 0.4)); };
     auto strike = [&](int row) { return decibels(treble.mean(row * secondsPerRow, 0.1)); };
     for (const Case& hit : hits) {
+        // Beats fall on every fourth row; a hit between beats has its nearest beats on either side.
         std::vector<double> beats, trebleBeats;
-        for (int k = 1; k <= 8; ++k) {
-            for (int side : {-1, 1}) {
-                int row = hit.row + side * 4 * k;
-                if (k <= 4) beats.push_back(momentary(row));
-                trebleBeats.push_back(strike(row));
-            }
+        const int beatBefore = (hit.row - 1) / 4 * 4, beatAfter = hit.row / 4 * 4 + 4;
+        for (int k = 0; k < 4; ++k) {
+            beats.push_back(momentary(beatBefore - 4 * k));
+            beats.push_back(momentary(beatAfter + 4 * k));
         }
+        for (int row = beatBefore - 28; row <= beatAfter + 28; row += 4)
+            if (std::abs(row - hit.row) <= 32 && row != hit.row) trebleBeats.push_back(strike(row));
         double lift = momentary(hit.row) - median(beats);
         double trebleLift = strike(hit.row) - median(trebleBeats);
         EXPECT_GE(lift, 3.0) << hit.what << " on row " << hit.row << ": " << lift << " LU";

@@ -10,7 +10,7 @@
 //                 half-time Fmaj7 / Em7 (319 a pickup, 432 a held chord while the drums rest)
 //   rows 512-639  ring stack: half-time, falling lines (531); the blob riff once more, complete (595)
 //   rows 640-752  the climax: the tube theme with an octave-up double, a counter-line, sixteenth hats,
-//                 a hit on every colour accent, silence on 752
+//                 a hit on every colour accent; on 752 the band stops under the last push
 //   rows 753-819  finale: a hit on the beam (763) and on "THE END" (764), whose chord rings out and
 //                 has died away by row 820
 //
@@ -118,12 +118,18 @@ std::string withVolume(const char* note, int volume)
     return std::string(note) + ":" + std::to_string(volume);
 }
 
-// A hit of the film: a big one (a flash, a bend, a scene cut, the finale's pictures) or a colour
-// accent of the climax.
+// A hit of the film: a big one (a flash, a bend, a scene cut, the finale and its pictures) or a
+// colour accent of the climax.
 struct Hit {
     int row;
     bool big;
 };
+
+// The channels that play the hits.
+bool hitChannel(int channel)
+{
+    return channel == CrashTrack || channel == BoomTrack || channel == StabTrack || channel == StabHighTrack;
+}
 
 // Every hit, in row order: the film's beat table, its colour accents, the scene cuts, the finale.
 std::vector<Hit> filmHits()
@@ -418,7 +424,9 @@ void climax(Score& s)
     s.chordSteps(CounterTrack, Lead, 640, 752, climaxChords, bar, "e3",
                  "3:32 . . . . . . . 5:30 . . . . . ^ .");
     s.line(SnareTrack, Snare, 700, "x:44 x:52 x:58");
-    s.silence(752);
+    // The band stops for a row; only the last push rings on.
+    for (int channel = 0; channel < channelCount; ++channel)
+        if (!hitChannel(channel)) s.at(climaxTo, channel) = {noteCut, 0, volumeNone, 0, 0};
 }
 
 // Scales the volumes in rows [from, to): the hits' parts by hitPercent, the rest but the bass by
@@ -429,8 +437,7 @@ void stretchGain(Score& s, int from, int to, int percent, int hitPercent)
     for (int row = from; row < to; ++row) {
         for (int channel = 0; channel < channelCount; ++channel) {
             if (channel == BassTrack) continue;
-            const bool hitPart =
-                channel == CrashTrack || channel == BoomTrack || channel == StabTrack || channel == StabHighTrack;
+            const bool hitPart = hitChannel(channel);
             ItCell& cell = s.at(row, channel);
             if (cell.note >= 120 && cell.volume == volumeNone) continue;
             int volume = cell.volume == volumeNone ? 64 : cell.volume;
