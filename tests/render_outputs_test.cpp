@@ -393,7 +393,7 @@ TEST_F(RenderOutputs, UnreadableOverlaysAndEmptyValuesSaySo)
     const std::string cells = (folder / "cells.bin").string();
     const Case cases[] = {
         {{"--fps", "", "--state", cells}, "vantrel-render: --fps: '' is not a number\n"},
-        {{"--from=", "--state", cells}, "vantrel-render: --from: '' is not a number\n"},
+        {{"--from=", "--state", cells}, "vantrel-render: --from: '' is not a time ("},
         {{"--state", ""}, "vantrel-render: --state needs a file name\n"},
         {{"--png", "-", "--to", "100"}, "vantrel-render: --png: the pictures are files"},
         {{"--cells", cells, "--overlay", (folder / "overlay").string()},
