@@ -58,7 +58,7 @@ size_t jsonEscape(const char* text, size_t length, char* out)
 void AsciicastWriter::begin(bool trueColour, int64_t originMs)
 {
     encoder = FrameEncoder{};
-    encoder.trueColour = trueColour;
+    encoder.colourMode = trueColour ? ColourMode::TrueColour : ColourMode::Sgr16;
     encoder.cursorColumn = kMessageColumn;
     originMillisecond = originMs;
 }

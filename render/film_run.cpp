@@ -146,10 +146,19 @@ struct ScheduleRun {
 // The cell tables and the overlay picture, for runs that map cells.
 bool prepareCells(const RenderOptions& options, std::string& error)
 {
-    buildCellTables();
-    if (options.overlayPath.empty() || loadOverlayPictureFrom(options.overlayPath.c_str())) return true;
-    error = "cannot read the overlay picture " + options.overlayPath;
-    return false;
+    fillCellTables();
+    if (!options.overlayPath.empty()) {
+        if (loadOverlayPictureFrom(options.overlayPath.c_str())) return true;
+        error = "cannot read the overlay picture " + options.overlayPath;
+        return false;
+    }
+    // Not fatal: the film is whole without its texts, but the user should know.
+    if (!loadOverlayPicture())
+        std::fprintf(stderr,
+                     "vantrel-render: warning: no overlay picture: varad.dat is neither in the current folder, nor "
+                     "beside the program, nor in %s; the frames are drawn without it (--overlay FILE names one)\n",
+                     installedOverlayFolder());
+    return true;
 }
 
 // The still, at the first frame at or after its clock.

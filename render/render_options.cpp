@@ -267,7 +267,7 @@ void printRenderUsage(std::FILE* out)
         "                     of the 80 x 50 frame, little endian, rows from the top\n"
         "  --cells FILE       the same layout with the console cells (character, colours)\n"
         "  --overlay FILE     overlay picture for --cells and --png (default: varad.dat from the\n"
-        "                     current folder, else from the program's folder)\n"
+        "                     current folder, the program's folder or PREFIX/share/vantrel)\n"
         "  --png PATTERN      a 640 x 400 console-look PNG per output frame; PATTERN holds one\n"
         "                     number field (%d, %5d or %05d; %% is a literal %) that counts the\n"
         "                     pictures 0, 1, 2, ...; without one, each picture replaces the last\n"

@@ -54,8 +54,9 @@ public:
             dup2(slave, 1);
             dup2(slave, 2);
             for (int fd = 3; fd < 256; ++fd) close(fd);
-            setenv("TERM", "xterm-256color", 1);
+            setenv("TERM", "xterm", 1);  // the 16 SGR colours, which the tests read
             unsetenv("COLORTERM");
+            unsetenv("NO_COLOR");
             for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);

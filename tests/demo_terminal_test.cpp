@@ -139,7 +139,8 @@ public:
             dup2(setup.stdoutToPipe ? outPipe[1] : slave_, 1);
             dup2(setup.stderrToPipe ? errPipe[1] : slave_, 2);
             for (int fd = 3; fd < 256; ++fd) close(fd);
-            setenv("TERM", "xterm-256color", 1);
+            setenv("TERM", "xterm", 1);  // 16 colours
+            unsetenv("NO_COLOR");
             if (!logFolder_.empty()) {
                 setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
                 setenv("UBSAN_OPTIONS", ubsanOptions.c_str(), 1);

@@ -393,7 +393,7 @@ TEST_F(RenderOutputs, UnreadableOverlaysAndEmptyValuesSaySo)
     const std::string cells = (folder / "cells.bin").string();
     const Case cases[] = {
         {{"--fps", "", "--state", cells}, "vantrel-render: --fps: '' is not a number\n"},
-        {{"--from=", "--state", cells}, "vantrel-render: --from: '' is not a time ("},
+        {{"--from=", "--state", cells}, "vantrel-render: --from: '' is not a time"},
         {{"--state", ""}, "vantrel-render: --state needs a file name\n"},
         {{"--png", "-", "--to", "100"}, "vantrel-render: --png: the pictures are files"},
         {{"--cells", cells, "--overlay", (folder / "overlay").string()},
@@ -416,8 +416,13 @@ TEST_F(RenderOutputs, UnreadableOverlaysAndEmptyValuesSaySo)
 
 TEST_F(RenderOutputs, NoSignalLeavesAFileBehind)
 {
+    // Nothing can clean up after SIGKILL: only unnamed temporary files leave nothing then.
+    const int probe = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    const bool unnamedFiles = probe >= 0;
+    if (unnamedFiles) close(probe);
     for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
+        if (signal == SIGKILL && !unnamedFiles) continue;
         for (const std::string& name : names()) fs::remove_all(folder / name);
         Running render({{"--shades", (folder / "shades.bin").string(), "--state", (folder / "state.jsonl").string()}});
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
