@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -19,21 +20,50 @@ void clearOverlayPicture()
     std::memset(OverlayPicture, 0, sizeof OverlayPicture);
 }
 
-// The path of kOverlayFileName beside the running executable, or false if it cannot be formed.
-bool overlayPathBesideExecutable(char (&path)[PATH_MAX])
+#ifndef VANTREL_DATA_FROM_BIN
+#define VANTREL_DATA_FROM_BIN "../share/vantrel"
+#endif
+#ifndef VANTREL_DATA_DIR
+#define VANTREL_DATA_DIR "/usr/local/share/vantrel"
+#endif
+
+// The folder of the running executable, without a trailing slash; false if it cannot be found.
+bool executableFolder(char (&folder)[PATH_MAX])
 {
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || length >= static_cast<ssize_t>(sizeof path))
+    const ssize_t length = readlink("/proc/self/exe", folder, sizeof folder);
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof folder))
         return false;
-    path[length] = '\0';
-    char* lastSlash = std::strrchr(path, '/');
+    folder[length] = '\0';
+    char* lastSlash = std::strrchr(folder, '/');
     if (lastSlash == nullptr)
         return false;
-    const size_t folderLength = static_cast<size_t>(lastSlash - path) + 1;
-    if (folderLength + sizeof kOverlayFileName > sizeof path)
-        return false;
-    std::memcpy(lastSlash + 1, kOverlayFileName, sizeof kOverlayFileName);
+    *lastSlash = '\0';
     return true;
+}
+
+// folder + "/" + name into path; false when it does not fit.
+bool joinPath(char (&path)[PATH_MAX], const char* folder, const char* name)
+{
+    const int length = std::snprintf(path, sizeof path, "%s/%s", folder, name);
+    return length > 0 && static_cast<size_t>(length) < sizeof path;
+}
+
+// The installed data folder as seen from the program's folder: each leading "../" of the
+// relative path takes one folder off, so messages show a plain path.
+bool installedFolderFrom(char (&folder)[PATH_MAX], const char* programFolder)
+{
+    char path[PATH_MAX];
+    if (std::snprintf(path, sizeof path, "%s", programFolder) >= static_cast<int>(sizeof path))
+        return false;
+    const char* relative = VANTREL_DATA_FROM_BIN;
+    while (std::strncmp(relative, "../", 3) == 0) {
+        char* lastSlash = std::strrchr(path, '/');
+        if (lastSlash == nullptr)
+            return false;
+        *lastSlash = '\0';
+        relative += 3;
+    }
+    return joinPath(folder, path, relative);
 }
 
 }  // namespace
@@ -73,8 +103,24 @@ bool loadOverlayPicture()
 {
     if (loadOverlayPictureFrom(kOverlayFileName))
         return true;
-    static char besideExecutable[PATH_MAX];
-    if (!overlayPathBesideExecutable(besideExecutable))
-        return false;
-    return loadOverlayPictureFrom(besideExecutable);
+    static char programFolder[PATH_MAX];
+    static char path[PATH_MAX];
+    if (executableFolder(programFolder)) {
+        if (joinPath(path, programFolder, kOverlayFileName) && loadOverlayPictureFrom(path))
+            return true;
+        static char installed[PATH_MAX];
+        if (installedFolderFrom(installed, programFolder) && joinPath(path, installed, kOverlayFileName) &&
+            loadOverlayPictureFrom(path))
+            return true;
+    }
+    return joinPath(path, VANTREL_DATA_DIR, kOverlayFileName) && loadOverlayPictureFrom(path);
+}
+
+const char* installedOverlayFolder()
+{
+    static char programFolder[PATH_MAX];
+    static char installed[PATH_MAX];
+    if (executableFolder(programFolder) && installedFolderFrom(installed, programFolder))
+        return installed;
+    return VANTREL_DATA_DIR;
 }

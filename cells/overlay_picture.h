@@ -25,7 +25,12 @@ extern uint32_t OverlayPicture[kOverlayRows][kOverlayColumns];
 // nothing.
 bool loadOverlayPictureFrom(const char* path);
 
-// Reads "varad.dat" from the current folder or, when it cannot be read there (missing, or not a
-// regular file), from the folder of the running executable. Returns false (picture all 0) when
-// neither can be read.
+// Reads "varad.dat" from the first folder where it can be read (missing, or not a regular file,
+// counts as not there): the current folder, the folder of the running executable, the installed
+// data folder (installedOverlayFolder), and last the data folder the build was configured to
+// install into. Returns false (picture all 0) when none has it.
 bool loadOverlayPicture();
+
+// The installed data folder as seen from the running executable: for a program in PREFIX/bin,
+// PREFIX/share/vantrel. For messages about where the picture was looked for.
+const char* installedOverlayFolder();

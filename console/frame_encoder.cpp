@@ -1,5 +1,6 @@
 #include "console/frame_encoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cells/console_cell.h"
@@ -10,6 +11,8 @@ namespace {
 
 struct Output {
     char* at;
+    int top = 0;
+    int left = 0;
 
     void text(const char* s)
     {
@@ -32,8 +35,11 @@ struct Output {
         } while (value != 0);
         while (count > 0) *at++ = digits[--count];
     }
+    // To the frame's cell at row, column.
     void moveTo(int row, int column)
     {
+        row += top;
+        column += left;
         text("\x1b[");
         number(static_cast<uint32_t>(row + 1));
         *at++ = ';';
@@ -41,9 +47,13 @@ struct Output {
         *at++ = 'H';
     }
     // One colour parameter (no separators): base 30 for the foreground, 40 for the background.
-    void colour(uint32_t colour, uint32_t base, bool trueColour)
+    void colour(uint32_t colour, uint32_t base, ColourMode mode)
     {
-        if (trueColour) {
+        if (mode == ColourMode::Palette256) {
+            number(base + 8);
+            text(";5;");
+            number(nearest256Entry(colour));
+        } else if (mode == ColourMode::TrueColour) {
             const uint32_t rgb = consolePalette[colour];
             number(base + 8);
             text(";2;");
@@ -58,22 +68,27 @@ struct Output {
     }
 };
 
-int digits(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
+int digits(int value)
+{
+    int count = 1;
+    for (; value >= 10; value /= 10) ++count;
+    return count;
+}
 
 // Moves the cursor over a short run of unchanged cells by writing them again, where that is
 // shorter than a cursor jump and needs no colour change. Returns false when a jump is better.
 bool rewriteGap(Output& o, const uint32_t* cells, int row, int cursorRow, int cursorColumn, int column,
-                int foreground, int background)
+                int foreground, int background, bool plain)
 {
     if (row != cursorRow || cursorColumn < 0 || column - cursorColumn > 4) return false;
-    const int jumpBytes = 4 + digits(row + 1) + digits(column + 1);
+    const int jumpBytes = 4 + digits(o.top + row + 1) + digits(o.left + column + 1);
     int gapBytes = 0;
     for (int c = cursorColumn; c < column; ++c) {
         const uint32_t cell = cells[row * kScreenColumns + c];
         const uint8_t character = static_cast<uint8_t>(cellCharacter(cell));
         const bool blank = character == ' ' || character == 0;
-        if ((!blank && static_cast<int>(cellForeground(cell)) != foreground) ||
-            static_cast<int>(cellBackground(cell)) != background)
+        if (!plain && ((!blank && static_cast<int>(cellForeground(cell)) != foreground) ||
+                       static_cast<int>(cellBackground(cell)) != background))
             return false;
         uint8_t length = 0;
         cp437Utf8(static_cast<uint8_t>(cellCharacter(cell)), length);
@@ -90,6 +105,14 @@ bool rewriteGap(Output& o, const uint32_t* cells, int row, int cursorRow, int cu
 
 }  // namespace
 
+void placeFrame(FrameEncoder& encoder, int rows, int columns)
+{
+    encoder.visibleRows = rows;
+    encoder.visibleColumns = columns;
+    encoder.top = rows > kScreenRows ? (rows - kScreenRows) / 2 : 0;
+    encoder.left = columns > kScreenColumns ? (columns - kScreenColumns) / 2 : 0;
+}
+
 uint32_t sgrColour(uint32_t colour)
 {
     return (colour & 2) | (colour & 1) << 2 | (colour & 4) >> 2;
@@ -97,9 +120,12 @@ uint32_t sgrColour(uint32_t colour)
 
 size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
 {
-    const int rows = encoder.visibleRows < kScreenRows ? encoder.visibleRows : kScreenRows;
-    const int columns = encoder.visibleColumns < kScreenColumns ? encoder.visibleColumns : kScreenColumns;
-    Output o{out};
+    const int rows = std::clamp(encoder.visibleRows - encoder.top, 0, kScreenRows);
+    const int columns = std::clamp(encoder.visibleColumns - encoder.left, 0, kScreenColumns);
+    // Without colours only the characters count.
+    const bool plain = encoder.colourMode == ColourMode::Plain;
+    const uint32_t shownMask = plain ? 0xFFFFu : 0xFFFFFFFFu;
+    Output o{out, encoder.top, encoder.left};
     o.text("\x1b[?2026h");
     const char* const bodyStart = o.at;
     if (encoder.clearFirst) {
@@ -115,10 +141,10 @@ size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
         for (int column = 0; column < columns; ++column) {
             const int index = row * kScreenColumns + column;
             const uint32_t cell = cells[index];
-            if (encoder.shownValid && encoder.shown[index] == cell) continue;
-            encoder.shown[index] = cell;
+            if (encoder.shownValid && encoder.shown[index] == (cell & shownMask)) continue;
+            encoder.shown[index] = cell & shownMask;
             if (row != cursorRow || column != cursorColumn) {
-                if (!rewriteGap(o, cells, row, cursorRow, cursorColumn, column, foreground, background))
+                if (!rewriteGap(o, cells, row, cursorRow, cursorColumn, column, foreground, background, plain))
                     o.moveTo(row, column);
             }
             const int bg = static_cast<int>(cellBackground(cell));
@@ -126,11 +152,11 @@ size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
             const uint8_t character = static_cast<uint8_t>(cellCharacter(cell));
             const bool blank = (character == ' ' || character == 0) && foreground >= 0;
             const int fg = blank ? foreground : static_cast<int>(cellForeground(cell));
-            if (fg != foreground || bg != background) {
+            if (!plain && (fg != foreground || bg != background)) {
                 o.text("\x1b[");
-                if (fg != foreground) o.colour(static_cast<uint32_t>(fg), 30, encoder.trueColour);
+                if (fg != foreground) o.colour(static_cast<uint32_t>(fg), 30, encoder.colourMode);
                 if (fg != foreground && bg != background) *o.at++ = ';';
-                if (bg != background) o.colour(static_cast<uint32_t>(bg), 40, encoder.trueColour);
+                if (bg != background) o.colour(static_cast<uint32_t>(bg), 40, encoder.colourMode);
                 *o.at++ = 'm';
                 foreground = fg;
                 background = bg;
@@ -140,10 +166,10 @@ size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
             o.bytes(glyph, length);
             cursorRow = row;
             // At the last column the cursor stays put (no autowrap): the next cell needs a move.
-            cursorColumn = column + 1 < encoder.visibleColumns ? column + 1 : -1;
+            cursorColumn = encoder.left + column + 1 < encoder.visibleColumns ? column + 1 : -1;
         }
     }
-    // Cells outside a small terminal are not tracked; a larger terminal gets clearFirst.
+    // Cells outside a small terminal are not tracked; a change of size or place gets clearFirst.
     encoder.shownValid = true;
     if (o.at == bodyStart) return 0;
     o.text("\x1b[0m");

@@ -1,13 +1,14 @@
 #include "console/input.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
-#include <ctime>
 
 #include <poll.h>
 #include <unistd.h>
 
 #include "console/input_parser.h"
+#include "io/monotonic_clock.h"
 
 namespace {
 
@@ -15,13 +16,7 @@ InputParser parser;
 NoWaitOutput traceOutput;
 bool traceChecked = false;
 bool inputClosed = false;
-
-int64_t monotonicMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+bool inputIsTerminal = false;
 
 // Moves whatever standard input has ready into the parser, as far as there is room.
 void readAvailable(int64_t nowMs)
@@ -55,10 +50,23 @@ bool pollInput(InputState& state)
             openNoWaitOutput(traceOutput, 2);
             if (isOpen(traceOutput)) parser.trace = &traceOutput;
         }
+        inputIsTerminal = isatty(0) == 1;
     }
     const int64_t now = monotonicMs();
     readAvailable(now);
-    return takeInputEvents(parser, state, now);
+    const bool escape = takeInputEvents(parser, state, now);
+    if (parser.suspendAsked) {
+        parser.suspendAsked = false;
+        // Ctrl+Z from a terminal suspends as the terminal's own suspend key would have (raw mode
+        // turned that off): SIGTSTP to the whole process group, so that a script that started the
+        // demo stops with it and the shell takes the terminal back. The SIGTSTP handler hands the
+        // terminal back first and takes it again on continue.
+        if (inputIsTerminal) {
+            kill(0, SIGTSTP);
+            releaseAllKeys(parser, state);
+        }
+    }
+    return escape;
 }
 
 uint64_t droppedTraceEvents() { return traceOutput.droppedWrites; }

@@ -8,6 +8,7 @@ namespace {
 
 // The index of the still key's byte in InputState: the one key that is never held.
 constexpr int kGrabKeyIndex = offsetof(InputState, keyGrab);
+constexpr uint8_t kCtrlZ = 0x1A;
 
 // The index in InputState of the byte of a key character, or -1.
 int keyByte(int character)
@@ -23,6 +24,13 @@ int keyByte(int character)
     case 'c': return offsetof(InputState, keyAim);
     default: return -1;
     }
+}
+
+// The key character of an InputState key byte, 0 for the mouse bytes.
+char keyIndexCharacter(int index)
+{
+    static const char kCharacters[12] = {'s', 'z', 'a', 'x', 0, 0, 0, 0, '=', '-', '0', 'c'};
+    return kCharacters[index];
 }
 
 uint8_t* bytesOf(InputState& state) { return reinterpret_cast<uint8_t*>(&state); }
@@ -67,6 +75,7 @@ void plainByte(InputParser& parser, InputState& state, uint8_t byte, int64_t now
     if (byte >= 'A' && byte <= 'Z') control = kShiftPressed;
     if (byte >= 1 && byte <= 26 && byte != 8 && byte != 9 && byte != 13) control = kCtrlPressed;
     trace(parser, true, control, byte);
+    if (byte == kCtrlZ) parser.suspendAsked = true;
     const int index = keyByte(byte);
     if (index < 0) return;
     const bool repeating = parser.heldByRule[index];
@@ -158,6 +167,8 @@ bool keyReport(InputParser& parser, InputState& state, const CsiFields& f)
                         ((modifiers & 128) ? kNumLockOn : 0);
     const bool down = event != 3;
     trace(parser, down, control, character);
+    // Ctrl+Z pressed (with Shift or Caps Lock too, not with Alt or Super).
+    if (code == 'z' && ctrl && (modifiers & (2 | 8)) == 0 && event == 1) parser.suspendAsked = true;
     // A release lets go of the key itself, whatever modifiers are held by then.
     const int index = keyByte(down ? character : code);
     if (index < 0) return false;
@@ -224,8 +235,7 @@ void releaseQuietKeys(InputParser& parser, InputState& state, int64_t nowMs)
         if (nowMs < parser.releaseAtMs[index]) continue;
         parser.heldByRule[index] = false;
         bytesOf(state)[index] = 0;
-        static const char kCharacters[12] = {'s', 'z', 'a', 'x', 0, 0, 0, 0, '=', '-', '0', 'c'};
-        trace(parser, false, 0, kCharacters[index]);
+        trace(parser, false, 0, keyIndexCharacter(index));
     }
 }
 
@@ -255,6 +265,7 @@ bool takeInputEvents(InputParser& parser, InputState& state, int64_t nowMs)
             plainByte(parser, state, byte, nowMs);
             ++pos;
             ++events;
+            if (parser.suspendAsked) break;
             continue;
         }
         size_t length = 0;
@@ -266,9 +277,19 @@ bool takeInputEvents(InputParser& parser, InputState& state, int64_t nowMs)
             escape = true;
             break;
         }
+        if (parser.suspendAsked) break;
     }
     parser.pendingLength -= pos;
     std::memmove(parser.pending, parser.pending + pos, parser.pendingLength);
     if (!escape) releaseQuietKeys(parser, state, nowMs);
     return escape;
+}
+
+void releaseAllKeys(InputParser& parser, InputState& state)
+{
+    for (int index = 0; index < 12; ++index) {
+        if (keyIndexCharacter(index) == 0) continue;
+        bytesOf(state)[index] = 0;
+        parser.heldByRule[index] = false;
+    }
 }

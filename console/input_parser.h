@@ -5,7 +5,8 @@
 // Understood: kitty keyboard protocol reports (CSI code[:alt] ; modifiers[:event] [; text] u; press,
 // repeat and release), SGR mouse reports (CSI < b ; column ; row M or m), plain bytes (one key each,
 // held by the hold rule below since such terminals report no release), a lone Escape byte, and
-// any other escape sequence, which is skipped. Sequences may be split across reads.
+// any other escape sequence, which is skipped. Sequences may be split across reads. Ctrl+Z (the byte
+// 0x1A, or its keyboard-protocol press) asks for a suspend; Ctrl+C (0x03) is an ordinary key.
 //
 // Hold rule for plain bytes: the key counts as held from its byte on while more bytes of it keep
 // coming (auto-repeat); it is released at the first poll after a quiet time: kFirstHoldMs after a
@@ -40,6 +41,7 @@ struct InputParser {
     bool heldByRule[12] = {};
     uint8_t mouseButtons = 0;      // 1 left, 2 right, 4 middle, as tracked from the reports
     NoWaitOutput* trace = nullptr; // where key events are traced (never waited for); null: nowhere
+    bool suspendAsked = false;     // Ctrl+Z was met; the caller suspends and clears it
 };
 
 /// Appends bytes received at nowMs. Takes at most the free room of the pending buffer and returns
@@ -51,5 +53,9 @@ size_t freeInputRoom(const InputParser& parser);
 
 /// Applies up to kMaxEventsPerPoll events from the pending bytes to state at time nowMs, then the
 /// hold rule's releases. Returns true when an Escape key event was met; the events after it stay
-/// unapplied. An unfinished sequence at the end waits for more bytes.
+/// unapplied. Ctrl+Z sets suspendAsked and likewise leaves the events after it for the next call.
+/// An unfinished sequence at the end waits for more bytes.
 bool takeInputEvents(InputParser& parser, InputState& state, int64_t nowMs);
+
+/// Lets go of every key (after a suspend, whose key releases nobody saw).
+void releaseAllKeys(InputParser& parser, InputState& state);

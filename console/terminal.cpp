@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cerrno>
-#include <ctime>
 
 #include <poll.h>
 #include <stdio_ext.h>
@@ -16,6 +15,9 @@
 
 #include "console/frame_encoder.h"
 #include "console/nowait_output.h"
+#include "console/terminfo.h"
+#include "io/monotonic_clock.h"
+#include "io/write_all.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ constexpr int kQueryTimeoutMs = 300;
 bool screenSetUp = false;   // alternate screen and friends on standard output
 bool rawInput = false;      // standard input in raw mode
 bool inputReports = false;  // mouse reports (and the keyboard protocol) asked for
+bool mouseReports = false;  // mouse reports on (not under GNU screen without the free camera)
 bool keyReleases = false;   // kitty keyboard flags pushed
 termios originalSettings;
 unsigned short originalRows = 0;
@@ -54,17 +57,6 @@ void openStandardOutput()
     openNoWaitOutput(standardOutput, kOutputFd);
 }
 
-void writeAll(int fd, const char* bytes, size_t length)
-{
-    while (length > 0) {
-        const ssize_t n = write(fd, bytes, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        length -= static_cast<size_t>(n);
-    }
-}
-
 void writeText(const char* text) { writeAll(kOutputFd, text, std::strlen(text)); }
 
 // Raw mode: no echo, no line input, no signals from keys, no flow control; reads never wait.
@@ -87,16 +79,9 @@ void enterScreenModes()
         writeText("\x1b[22;0t\x1b[?1049h\x1b[?25l\x1b[?7l\x1b]2;Vantrel\x1b\\\x1b[0m\x1b[2J\x1b[H");
     }
     if (inputReports) {
-        writeText("\x1b[?1003h\x1b[?1006h");
+        if (mouseReports) writeText("\x1b[?1003h\x1b[?1006h");
         if (keyReleases) writeText("\x1b[>11u");
     }
-}
-
-long long monotonicMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // Reads and drops input until the terminal has been quiet for a moment: reports already on their
@@ -296,15 +281,31 @@ void installHandlers()
     }
 }
 
+// The terminal's size when the last frame was clipped, told after the hand-back; 0 when it fitted.
+int clippedRows = 0;
+int clippedColumns = 0;
+
+// The terminal's columns right of the frame's left edge: messages run on into them.
+int columnsFromFrameLeft() { return encoder.visibleColumns - encoder.left; }
+
 void updateVisibleSize()
 {
     unsigned short rows = kScreenRows;
     unsigned short columns = kScreenColumns;
     readTerminalSize(rows, columns);
-    encoder.visibleRows = rows;
-    encoder.visibleColumns = columns;
-    if (messageColumn >= columns) messageColumn = columns - 1;
+    placeFrame(encoder, rows, columns);
+    if (messageColumn >= columnsFromFrameLeft()) messageColumn = columnsFromFrameLeft() - 1;
     encoder.cursorColumn = messageColumn;
+}
+
+// A terminal that cannot show frames gets none, as when standard output is not a terminal.
+bool terminalCanShowFrames(const TerminalFacts& facts)
+{
+    const char* const reason = framesRefusedReason(facts);
+    if (reason == nullptr) return true;
+    std::fprintf(stderr, "vantrel: TERM=%s %s, so no frames are shown; the demo plays on without a picture\n",
+                 facts.term, reason);
+    return false;
 }
 
 }  // namespace
@@ -313,6 +314,8 @@ void initConsole(int32_t width, int32_t height)
 {
     openStandardOutput();
     screenSetUp = isatty(kOutputFd) == 1;
+    const TerminalFacts facts = readTerminalFacts();
+    if (screenSetUp) screenSetUp = terminalCanShowFrames(facts);
     rawInput = isatty(kInputFd) == 1 && tcgetattr(kInputFd, &originalSettings) == 0;
     if (!screenSetUp && !rawInput) return;
     if (screenSetUp) readTerminalSize(originalRows, originalColumns);
@@ -323,6 +326,8 @@ void initConsole(int32_t width, int32_t height)
     terminalTaken = 1;
     // Mouse reports and the keyboard protocol only where the frames are shown.
     inputReports = screenSetUp && rawInput;
+    // GNU screen holds a lone Escape back while mouse reports are on, until the next key comes.
+    mouseReports = inputReports && !isGnuScreen(facts);
     keyReleases = inputReports && queryKeyReleases();
     buildRestoreBytes(width, height);
     enterScreenModes();
@@ -331,9 +336,7 @@ void initConsole(int32_t width, int32_t height)
         char resize[32];
         std::snprintf(resize, sizeof resize, "\x1b[8;%d;%dt", height, width);
         writeText(resize);
-        const char* colourTerm = std::getenv("COLORTERM");
-        encoder.trueColour = colourTerm != nullptr &&
-            (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
+        encoder.colourMode = chooseColourMode(facts);
         updateVisibleSize();
     }
 }
@@ -352,6 +355,9 @@ int writeFrame(const ConsoleCell* cells)
         std::fflush(stdout);
         encoder.shownValid = false;
     }
+    const bool clipped = encoder.visibleRows < kScreenRows || encoder.visibleColumns < kScreenColumns;
+    clippedRows = clipped ? encoder.visibleRows : 0;
+    clippedColumns = clipped ? encoder.visibleColumns : 0;
     const size_t length = encodeFrame(encoder, cells, frameBytes);
     writeAll(kOutputFd, frameBytes, length);
     return static_cast<int>(length);
@@ -379,9 +385,11 @@ void printMessage(const char* text)
     if (!screenSetUp || !terminalTaken) return;
     // Autowrap is off: text past the last column stays in the last column.
     messageColumn += static_cast<int>(std::strlen(text));
-    if (messageColumn >= encoder.visibleColumns) messageColumn = encoder.visibleColumns - 1;
+    if (messageColumn >= columnsFromFrameLeft()) messageColumn = columnsFromFrameLeft() - 1;
     encoder.cursorColumn = messageColumn;
     encoder.shownValid = false;
+    // Text that ran on past the frame's right edge is wiped by the next frame too.
+    if (columnsFromFrameLeft() > kScreenColumns) encoder.clearFirst = true;
 }
 
 void releaseConsole()
@@ -389,5 +397,22 @@ void releaseConsole()
     if (!terminalTaken) return;
     std::fflush(stdout);
     handBack();
+    if (clippedRows != 0) {
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "vantrel: the terminal had %dx%d cells, so the %dx%d picture was cut off; give it %d columns "
+                      "and %d rows (a smaller font, a larger window, or tmux new -x %d -y %d)\n",
+                      clippedColumns, clippedRows, kScreenColumns, kScreenRows, kScreenColumns, kScreenRows,
+                      kScreenColumns, kScreenRows);
+        clippedRows = 0;
+        printMessage(line);
+    }
+}
+
+void enableMouseForFreeCamera()
+{
+    if (!inputReports || mouseReports) return;
+    mouseReports = true;
+    if (terminalTaken) writeText("\x1b[?1003h\x1b[?1006h");
 }
 

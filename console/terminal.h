@@ -2,10 +2,15 @@
 // frames of console cells, and hands the terminal back intact on every way out.
 //
 // Set-up (when standard output is a terminal): alternate screen, cursor hidden, autowrap off, the
-// title "Vantrel", a request to resize to the demo's size. When standard input is a terminal too:
-// raw mode (Ctrl+C is an ordinary key), mouse reports (any motion, SGR coordinates), and the kitty
-// keyboard protocol with key-release reports where the terminal answers for it. When standard
-// output is not a terminal no frame is ever written; the demo still runs.
+// title "Vantrel", a request to resize to the demo's size, colours as chooseColourMode picks them.
+// When standard input is a terminal too: raw mode (Ctrl+C is an ordinary key), mouse reports (any
+// motion, SGR coordinates), and the kitty keyboard protocol with key-release reports where the
+// terminal answers for it. When standard output is not a terminal, or a terminal that cannot place
+// the cursor (TERM=dumb; then one line on standard error says so), no frame is ever written; the
+// demo still runs.
+//
+// The picture is centred in a larger terminal and clipped to a smaller one (both follow a resize);
+// a clipped last frame is told in one line on standard output after the hand-back.
 //
 // Hand-back (normal end, clearScreen, exit, SIGTERM, SIGHUP, SIGINT, SIGQUIT and the fatal
 // signals) restores every mode and the terminal settings; a signal then acts as it would have.
@@ -45,3 +50,7 @@ void printMessage(const char* text);
 /// Hands the terminal back now: every mode off, terminal settings as before. Idempotent.
 void releaseConsole();
 
+/// Mouse reports serve only the free camera. GNU screen holds a lone Escape back while they are
+/// on (until the next key or mouse report comes), so there initConsole leaves them off and this
+/// turns them on; elsewhere they are on from the start and this changes nothing.
+void enableMouseForFreeCamera();

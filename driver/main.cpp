@@ -79,6 +79,7 @@ int main(int argc, char** argv)
         printMessage("unknown commandline parameter");
         return 0;
     }
+    if (options.manual) enableMouseForFreeCamera();
     std::atexit(onProcessExit);
     // After the console's own handlers: a signal during a still write removes its temporary file.
     cleanUpOutputsOnSignals();

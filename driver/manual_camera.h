@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/input.h"
+#include "console/input_state.h"
 #include "raytrace/scene.h"
 
 // Applies one frame of free-camera input after the timeline has set the camera. delta is the

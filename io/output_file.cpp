@@ -1,7 +1,6 @@
 #include "io/output_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -14,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
+#include "io/temporary_files.h"
 #include "io/write_all.h"
 
 namespace {
@@ -24,79 +23,6 @@ constexpr long kProcSuperMagic = 0x9fa0;  // statfs type of /proc
 constexpr int kMostLinkHops = 40;         // as the kernel allows
 
 bool namedTemporariesOnly = false;
-
-// ---- Named temporary files that a signal handler removes: fixed storage, no allocation.
-
-constexpr int kTemporarySlots = 16;
-struct TemporaryEntry {
-    int folderFd;
-    char name[NAME_MAX + 1];
-};
-TemporaryEntry temporaries[kTemporarySlots];
-volatile std::sig_atomic_t temporaryUsed[kTemporarySlots];
-
-// Called with signals held: the entry is complete before a handler can see it.
-int addTemporary(int folderFd, const std::string& name)
-{
-    for (int slot = 0; slot < kTemporarySlots; ++slot) {
-        if (temporaryUsed[slot]) continue;
-        temporaries[slot].folderFd = folderFd;
-        std::memcpy(temporaries[slot].name, name.c_str(), name.size() + 1);
-        temporaryUsed[slot] = 1;
-        return slot;
-    }
-    return -1;  // more outputs at once than any program here opens; the file is still removed on failure
-}
-
-void dropTemporary(int& slot)
-{
-    if (slot >= 0) temporaryUsed[slot] = 0;
-    slot = -1;
-}
-
-void removeTemporaries()
-{
-    for (int slot = 0; slot < kTemporarySlots; ++slot)
-        if (temporaryUsed[slot]) unlinkat(temporaries[slot].folderFd, temporaries[slot].name, 0);
-}
-
-// Signals are held while a named temporary file appears, moves or goes, so that the list above and
-// the folder agree whenever a handler runs.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t all;
-        sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, &saved_);
-    }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t saved_;
-};
-
-// ".NAME.tmp-XXXXXX" with six random letters; NAME is cut so that the whole stays a legal name.
-std::string temporaryName(const std::string& name)
-{
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[6];
-    if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u ^ getpid();
-        for (unsigned char& byte : random) byte = static_cast<unsigned char>(mix >>= 5);
-    }
-    const std::string suffix = ".tmp-";
-    const size_t keep = NAME_MAX - 1 - suffix.size() - sizeof random;
-    std::string temporary(1, '.');
-    temporary.append(name, 0, keep);
-    temporary += suffix;
-    for (unsigned char byte : random) temporary += kLetters[byte % (sizeof kLetters - 1)];
-    return temporary;
-}
 
 std::string folderOf(const std::string& path)
 {
@@ -169,55 +95,9 @@ int connectToSocket(const std::string& path)
     return fd;
 }
 
-// ---- Signal clean-up.
-
-constexpr int kTerminatingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
-    SIGPWR,  SIGSYS,
-};
-struct sigaction previousActions[NSIG];
-
-bool isFault(int signal) { return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL; }
-
-extern "C" void removeTemporariesOnSignal(int signal, siginfo_t* info, void* context)
-{
-    removeTemporaries();
-    const struct sigaction& previous = previousActions[signal];
-    sigaction(signal, &previous, nullptr);
-    if (previous.sa_flags & SA_SIGINFO) {
-        previous.sa_sigaction(signal, info, context);
-    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
-        previous.sa_handler(signal);
-    } else if (!isFault(signal) || info == nullptr || info->si_code <= 0) {
-        // A sent signal is raised again; a real fault repeats by itself when the handler returns.
-        raise(signal);
-    }
-}
-
-void installCleanUp(int signal)
-{
-    struct sigaction action {};
-    action.sa_sigaction = removeTemporariesOnSignal;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    if (sigaction(signal, nullptr, &previousActions[signal]) != 0) return;
-    // Ignored at start (nohup): stays ignored.
-    if (!(previousActions[signal].sa_flags & SA_SIGINFO) && previousActions[signal].sa_handler == SIG_IGN) return;
-    sigaction(signal, &action, nullptr);
-}
-
 }  // namespace
 
-void cleanUpOutputsOnSignals()
-{
-    for (int signal : kTerminatingSignals) installCleanUp(signal);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) installCleanUp(signal);
-}
-
 void useNamedTemporaryFiles(bool named) { namedTemporariesOnly = named; }
-
-// ---- OutputFile.
 
 OutputFile::~OutputFile() { abandon(); }
 
@@ -284,6 +164,7 @@ bool OutputFile::openInPlace(const std::string& target, unsigned flags)
     struct stat opened {};
     fstat(fd_, &opened);
     targetExists_ = true;
+    characterDevice_ = S_ISCHR(opened.st_mode);
     device_ = opened.st_dev;
     inode_ = opened.st_ino;
     return true;
@@ -359,8 +240,10 @@ bool OutputFile::linkIntoPlace()
 {
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_);
-    if (linkat(AT_FDCWD, link, folderFd_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    if (errno != EEXIST) return fail("cannot create", errno);
+    if (!targetExists_) {
+        if (linkat(AT_FDCWD, link, folderFd_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return fail("cannot create", errno);
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary = temporaryName(name_);
         SignalsHeld held;
@@ -420,10 +303,11 @@ void OutputFile::closeAll()
     folderFd_ = -1;
     name_.clear();
     kind_ = Kind::Closed;
+    characterDevice_ = false;
 }
 
 bool OutputFile::sameTargetAs(const OutputFile& other) const
 {
-    if (!isOpen() || !other.isOpen() || targetExists_ != other.targetExists_) return false;
+    if (!isOpen() || !other.isOpen() || targetExists_ != other.targetExists_ || characterDevice_) return false;
     return device_ == other.device_ && inode_ == other.inode_ && (targetExists_ || name_ == other.name_);
 }

@@ -5,9 +5,11 @@
 // into place; where the file system has no unnamed files, to a hidden named one (".NAME.tmp-XXXXXX")
 // that is removed again on failure and, with cleanUpOutputsOnSignals(), on a signal. Anything else
 // (a device, a FIFO, a socket, a terminal, /dev/stdout) is opened and written in place, never
-// removed or replaced. The name "-" is standard output.
+// removed or replaced; a link to one is followed to it. The name "-" is standard output, and so is
+// /dev/stdout: both write through the program's own descriptor, at its offset, in its append mode.
 //
-// Plain POSIX and C++: this library sits below everything else and includes nothing of the system.
+// Plain POSIX and C++: this library sits below everything else and includes nothing from the rest
+// of the tree.
 #pragma once
 
 #include <sys/types.h>
@@ -63,12 +65,17 @@ public:
     /// The path given to open().
     const std::string& path() const { return path_; }
     bool isOpen() const { return kind_ != Kind::Closed; }
-    /// True when the output is written in place (a device, FIFO, socket, terminal, standard output)
-    /// rather than replacing a file on commit().
+    /// True when the target is written in place (a device, a FIFO, a socket, standard output):
+    /// nothing is renamed at the end, and the output may not be seekable.
     bool writesInPlace() const { return kind_ == Kind::InPlace; }
-    /// True when both outputs are open on the same file: the same inode where the target exists
-    /// or is written in place, else the same name in the same folder.
+    /// True when both outputs are open on the same file, so that one would replace or mix into the
+    /// other: the same inode where the target exists or is written in place, else the same name in
+    /// the same folder. A character device (/dev/null, a terminal) keeps nothing, so two outputs
+    /// may share one.
     bool sameTargetAs(const OutputFile& other) const;
+    /// The open descriptor the bytes go to (-1 when closed), for a writer of its own such as a
+    /// child process; the file is still finished with commit() or abandon().
+    int descriptor() const { return fd_; }
 
 private:
     enum class Kind { Closed, InPlace, Unnamed, Named };
@@ -90,6 +97,7 @@ private:
     // What sameTargetAs compares: the target's device and inode where it exists, else the
     // folder's together with name_.
     bool targetExists_ = false;
+    bool characterDevice_ = false;
     dev_t device_ = 0;
     ino_t inode_ = 0;
 };

@@ -1,10 +1,12 @@
 #include "music/music.h"
 
+#include "music/alsa_check.h"
 #include "music/audio_quiet.h"
 #include "music/song_mix.h"
 #include "music/steered_clock.h"
 
 #include <libopenmpt/libopenmpt.h>
+#include <pa_linux_alsa.h>
 #include <portaudio.h>
 
 #include <algorithm>
@@ -16,22 +18,35 @@ namespace {
 // libopenmpt 0.3 brought the play.at_end control the player relies on.
 constexpr uint32_t oldestLibopenmpt = (0u << 24) | (3u << 16);
 
+// The output buffer asked for at least (seconds).
+constexpr double minimumLatencySeconds = 0.15;
+
 openmpt_module* songHandle = nullptr;
 PaStream* outputStream = nullptr;
 bool portAudioStarted = false;
 bool playing = false;
 
-// Written by the main thread only before the stream starts, then read by the callback.
-double streamLatencySeconds = 0.0;
-int64_t framesRendered = 0;
-
 std::atomic<int32_t> masterVolume{256};
-// Song time heard now = wall time now + songOffsetMicros. The audio callback refreshes it per
-// buffer; the silent clock sets it once in playMusic.
-std::atomic<int64_t> songOffsetMicros{0};
+
+// Set by playMusic, read by the audio callback: the song is wanted from requestWallMicros on.
+std::atomic<bool> songRequested{false};
+std::atomic<int64_t> requestWallMicros{0};
+
+// The audio callback's own state (before the stream starts only the main thread touches it).
+double streamLatencySeconds = 0.0;
+int64_t framesHanded = 0;
+OutputClock outputClock;
+
+// The latest OutputTiming, handed from the audio callback to the main thread (a sequence lock: the
+// writer makes the version odd while it writes).
+struct PublishedTiming {
+    std::atomic<uint32_t> version{0};
+    std::atomic<int64_t> reportWallMicros{0}, pace{0}, songStarted{0}, songStartWallMicros{0},
+        haveSongOffset{0}, songOffsetMicros{0};
+};
+PublishedTiming published;
 
 SteeredClock shownClock;
-// The wall time of playMusic: no song can be heard further than the time since.
 int64_t playStartMicros = 0;
 
 int64_t wallMicros()
@@ -40,28 +55,68 @@ int64_t wallMicros()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Seconds from the callback's start to the moment its first frame reaches the speaker.
+void publish(const OutputTiming& t)
+{
+    const uint32_t v = published.version.load(std::memory_order_relaxed);
+    published.version.store(v + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    published.reportWallMicros.store(t.reportWallMicros, std::memory_order_relaxed);
+    published.pace.store(static_cast<int64_t>(t.pace), std::memory_order_relaxed);
+    published.songStarted.store(t.songStarted, std::memory_order_relaxed);
+    published.songStartWallMicros.store(t.songStartWallMicros, std::memory_order_relaxed);
+    published.haveSongOffset.store(t.haveSongOffset, std::memory_order_relaxed);
+    published.songOffsetMicros.store(t.songOffsetMicros, std::memory_order_relaxed);
+    published.version.store(v + 2, std::memory_order_release);
+}
+
+OutputTiming readPublished()
+{
+    OutputTiming t;
+    for (;;) {
+        const uint32_t before = published.version.load(std::memory_order_acquire);
+        t.reportWallMicros = published.reportWallMicros.load(std::memory_order_relaxed);
+        t.pace = static_cast<OutputPace>(published.pace.load(std::memory_order_relaxed));
+        t.songStarted = published.songStarted.load(std::memory_order_relaxed) != 0;
+        t.songStartWallMicros = published.songStartWallMicros.load(std::memory_order_relaxed);
+        t.haveSongOffset = published.haveSongOffset.load(std::memory_order_relaxed) != 0;
+        t.songOffsetMicros = published.songOffsetMicros.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1) == 0 && published.version.load(std::memory_order_relaxed) == before) return t;
+    }
+}
+
+// Seconds from the callback to the moment the first frame of its buffer is heard.
 double outputDelaySeconds(const PaStreamCallbackTimeInfo* time)
 {
-    if (time && time->currentTime > 0.0 && time->outputBufferDacTime > 0.0) {
+    if (time && (time->currentTime != 0.0 || time->outputBufferDacTime != 0.0)) {
         double delay = time->outputBufferDacTime - time->currentTime;
-        if (delay >= 0.0 && delay < 1.0) return delay;
+        if (delay >= 0.0 && delay < 2.0) return delay;
     }
-    // Stream times on some back ends stall or read 0: use the latency the stream reported.
+    // Some back ends give no times: use the latency the stream reported.
     return streamLatencySeconds;
+}
+
+int64_t microsFromFrames(int64_t frames)
+{
+    return frames * 1000000 / songSampleRate;
 }
 
 int renderAudio(const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo* time,
                 PaStreamCallbackFlags, void*)
 {
-    int64_t now = wallMicros();
-    double delay = outputDelaySeconds(time);
-    // The first frame of this buffer is song frame framesRendered and is heard after delay.
-    int64_t songMicros = framesRendered * 1000000 / songSampleRate;
-    songOffsetMicros.store(songMicros - static_cast<int64_t>(delay * 1e6) - now, std::memory_order_relaxed);
-    mixSongFrames(songHandle, static_cast<float*>(output), frameCount,
-                  masterVolume.load(std::memory_order_relaxed));
-    framesRendered += static_cast<int64_t>(frameCount);
+    const bool song = takeBufferReport(outputClock, wallMicros(), microsFromFrames(framesHanded),
+                                       static_cast<int64_t>(outputDelaySeconds(time) * 1e6),
+                                       songRequested.load(std::memory_order_acquire),
+                                       requestWallMicros.load(std::memory_order_relaxed));
+    float* out = static_cast<float*>(output);
+    if (song) {
+        mixSongFrames(songHandle, out, frameCount, masterVolume.load(std::memory_order_relaxed));
+    } else {
+        // Silence while the output settles, so that the song's opening is heard.
+        std::fill(out, out + 2 * frameCount, 0.0f);
+    }
+    framesHanded += static_cast<int64_t>(frameCount);
+    publish(outputClock.timing);
     return paContinue;
 }
 
@@ -75,13 +130,17 @@ bool openOutputStream()
     parameters.device = device;
     parameters.channelCount = 2;
     parameters.sampleFormat = paFloat32;
-    // The clock compensates for latency, so the safer high latency costs nothing in sync.
-    parameters.suggestedLatency = info->defaultHighOutputLatency;
+    // The clock follows the reported output times, so a generous buffer costs nothing in sync and
+    // keeps a busy machine from running the output dry.
+    parameters.suggestedLatency = std::max(info->defaultHighOutputLatency, minimumLatencySeconds);
     if (Pa_OpenStream(&outputStream, nullptr, &parameters, songSampleRate, paFramesPerBufferUnspecified,
                       paNoFlag, renderAudio, nullptr) != paNoError) {
         outputStream = nullptr;
         return false;
     }
+    // The render loop keeps a core busy: where the system allows it, the callback runs first.
+    const PaHostApiInfo* hostApi = Pa_GetHostApiInfo(info->hostApi);
+    if (hostApi && hostApi->type == paALSA) PaAlsa_EnableRealtimeScheduling(outputStream, 1);
     const PaStreamInfo* streamInfo = Pa_GetStreamInfo(outputStream);
     streamLatencySeconds = streamInfo ? streamInfo->outputLatency : 0.0;
     return true;
@@ -112,6 +171,8 @@ int32_t startMusic()
     if (songHandle || portAudioStarted) return musicOk;
     if (openmpt_get_library_version() < oldestLibopenmpt) return musicLibraryTooOld;
     quietAudioStack();
+    // PortAudio's ALSA scan aborts the process on some configurations; those play silently.
+    if (!alsaConfigurationIsSafe()) return musicStartFailed;
     if (Pa_Initialize() != paNoError) return musicStartFailed;
     portAudioStarted = true;
     if (!openOutputStream()) {
@@ -123,6 +184,16 @@ int32_t startMusic()
         closeAudio();
         return musicNotLoaded;
     }
+    // The stream runs (silent) from now on, so that it has settled into real time when the song
+    // starts.
+    framesHanded = 0;
+    outputClock = OutputClock{};
+    publish(outputClock.timing);
+    songRequested.store(false);
+    if (Pa_StartStream(outputStream) != paNoError) {
+        closeAudio();
+        return musicStartFailed;
+    }
     return musicOk;
 }
 
@@ -131,24 +202,18 @@ void playMusic()
     if (playing) return;
     playing = true;
     shownClock = SteeredClock{};
-    framesRendered = 0;
-    // Until the first buffer reports its timing, expect the song's start to be heard after the
-    // stream's latency (the silent clock has none).
-    double expectedDelay = outputStream ? streamLatencySeconds : 0.0;
     playStartMicros = wallMicros();
-    songOffsetMicros.store(-playStartMicros - static_cast<int64_t>(expectedDelay * 1e6));
-    if (outputStream && Pa_StartStream(outputStream) == paNoError) return;
-    // No sound: the silent clock is the wall clock from now on.
-    closeAudio();
+    shownClock.lastWallMicros = playStartMicros;
+    if (!outputStream) return; // no sound: the silent clock is the wall clock from now on
+    requestWallMicros.store(playStartMicros, std::memory_order_relaxed);
+    songRequested.store(true, std::memory_order_release);
 }
 
 int32_t demoClock()
 {
     if (!playing) return 0;
-    int64_t now = wallMicros();
-    // A device that swallows buffers faster than it plays them must not rush the film.
-    int64_t target = std::min(now + songOffsetMicros.load(std::memory_order_relaxed), now - playStartMicros);
-    int64_t shown = advanceSteeredClock(shownClock, now, target);
+    const int64_t now = wallMicros();
+    const int64_t shown = outputStream ? advanceSteeredClock(shownClock, now, readPublished()) : now - playStartMicros;
     return ticksFromMilliseconds(static_cast<int32_t>(shown / 1000));
 }
 

@@ -2,8 +2,9 @@
 //
 // The soundtrack is the Impulse Tracker module embedded in the program (soundtrack.h). It is
 // decoded by libopenmpt and played through PortAudio, and its position as heard is the demo's only
-// clock. Without a sound device or server the demo plays on silently and the clock is a monotonic
-// wall clock started by playMusic(). Nothing from the audio stack is ever printed.
+// clock: the output's own reports of when each buffer is heard say where the song is (the logic is
+// in steered_clock.h). Without a sound device or server the demo plays on silently and the clock is
+// a monotonic wall clock started by playMusic(). Nothing from the audio stack is ever printed.
 //
 // All functions are called from one thread (the demo's main thread), in the order
 // startMusic, setMusicVolume, playMusic, demoClock (once per frame), stopMusic.
@@ -21,8 +22,10 @@ enum MusicResult : int32_t {
 
 /// Starts the audio stack quietly and loads the embedded module.
 /**
-  Opens the default output device (44100 Hz stereo) and loads the soundtrack, ready to play from
-  its beginning; the song stops at its end instead of fading or looping.
+  Opens the default output device (44100 Hz stereo), loads the soundtrack and starts the stream
+  playing silence, so that the device has settled into real time when the song starts; the song
+  stops at its end instead of fading or looping. An ALSA configuration on which PortAudio's device
+  scan would abort the process counts as no device.
   \return One of MusicResult. Every code leaves the player usable: after a failure playMusic()
           starts the silent wall clock instead of the song.
 */
@@ -30,16 +33,21 @@ int32_t startMusic();
 
 /// Starts the song from its beginning (or the silent clock when no sound plays).
 /**
-  \remarks The demo clock counts from this call. Calling it again while playing does nothing.
+  \remarks The song starts with the next buffer once the output runs in real time (at the latest
+           after a second); the clock's zero is the moment its first frame is heard. Without
+           sound the silent clock counts from this call. Calling it again while playing does nothing.
 */
 void playMusic();
 
 /// The current song position as heard, in ticks.
 /**
-  The position is latency-compensated (the audio that leaves the speaker now), taken in whole
-  milliseconds and converted by ticksFromMilliseconds(). It never decreases between calls; it is
-  steered gently toward the audio's own estimate rather than jumping with every buffer.
-  \return 0 before playMusic(); afterwards the clock in ticks (1000 ticks are one row of the song).
+  The position is the song time leaving the speaker now, from the output's reported delay, taken
+  in whole milliseconds and converted by ticksFromMilliseconds(). It never decreases between
+  calls; it is steered smoothly against jitter and jumps ahead with audio that was dropped. On an
+  output that is not real time (it swallows audio, or stalls) it runs on the wall clock from the
+  last good position.
+  \return 0 until the song's start is heard; afterwards the clock in ticks (1000 ticks are one row
+          of the song).
 */
 int32_t demoClock();
 

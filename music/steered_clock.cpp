@@ -1,32 +1,127 @@
 #include "music/steered_clock.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
-// Beyond this the shown time is not slewed but jumps (ahead) or waits (behind).
-constexpr int64_t jumpMicros = 100000;
+
+// Reports within this of the stretch's offset belong to it (scheduling and delay jitter).
+constexpr int64_t steadyMicros = 10000;
+// A stretch this long makes the pace real time.
+constexpr int64_t settleMicros = 150000;
+// Not real time: unsettled this long, or drifted this far while unsettled.
+constexpr int64_t giveUpMicros = 1000000;
+constexpr int64_t farOffMicros = 5000000;
+// A song asked for starts at the latest after this wait for a real-time output.
+constexpr int64_t startWaitMicros = 1000000;
+
+// A report older than this is stale: the output has stopped calling back.
+constexpr int64_t staleMicros = 250000;
+// Stale this long by the demo's own watch: a stall, not a resume after a suspend.
+constexpr int64_t stallMicros = 400000;
+// Beyond this the shown time is not steered but jumps (ahead) or waits (behind).
+constexpr int64_t jumpMicros = 30000;
+
 } // namespace
 
-int64_t advanceSteeredClock(SteeredClock& clock, int64_t wallMicros, int64_t targetMicros)
+void trackOutput(OutputTracker& tracker, int64_t wallMicros, int64_t heardMicros)
 {
+    const int64_t offset = heardMicros - wallMicros;
+    if (!tracker.started) {
+        tracker.started = true;
+        tracker.stretchStartWall = tracker.unsettledSinceWall = wallMicros;
+        tracker.stretchOffset = tracker.unsettledOffset = offset;
+        return;
+    }
+    if (std::llabs(offset - tracker.stretchOffset) <= steadyMicros) {
+        tracker.stretchOffset += (offset - tracker.stretchOffset) / 32;
+        if (wallMicros - tracker.stretchStartWall >= settleMicros) {
+            tracker.pace = OutputPace::realTime;
+            tracker.haveGoodOffset = true;
+            tracker.goodOffset = tracker.stretchOffset;
+            return;
+        }
+    } else {
+        // The offset moved: a new stretch begins here.
+        if (tracker.pace == OutputPace::realTime) {
+            tracker.pace = OutputPace::settling;
+            tracker.unsettledSinceWall = wallMicros;
+            tracker.unsettledOffset = tracker.stretchOffset;
+        }
+        tracker.stretchStartWall = wallMicros;
+        tracker.stretchOffset = offset;
+    }
+    if (tracker.pace == OutputPace::settling &&
+        (wallMicros - tracker.unsettledSinceWall >= giveUpMicros ||
+         std::llabs(offset - tracker.unsettledOffset) >= farOffMicros))
+        tracker.pace = OutputPace::notRealTime;
+}
+
+bool songMayStart(const OutputTracker& tracker, int64_t wallMicros, int64_t requestWallMicros)
+{
+    return tracker.pace != OutputPace::settling || wallMicros - requestWallMicros >= startWaitMicros;
+}
+
+bool takeBufferReport(OutputClock& output, int64_t wallMicros, int64_t bufferStreamMicros, int64_t delayMicros,
+                      bool songRequested, int64_t requestWallMicros)
+{
+    trackOutput(output.tracker, wallMicros, bufferStreamMicros - delayMicros);
+    OutputTiming& timing = output.timing;
+    if (!timing.songStarted && songRequested && songMayStart(output.tracker, wallMicros, requestWallMicros)) {
+        timing.songStarted = true;
+        timing.songStartWallMicros = wallMicros;
+        output.songStartStreamMicros = bufferStreamMicros;
+    }
+    timing.reportWallMicros = wallMicros;
+    timing.pace = output.tracker.pace;
+    timing.haveSongOffset = timing.songStarted && output.tracker.haveGoodOffset;
+    timing.songOffsetMicros = output.tracker.goodOffset - output.songStartStreamMicros;
+    return timing.songStarted;
+}
+
+int64_t advanceSteeredClock(SteeredClock& clock, int64_t wallMicros, const OutputTiming& timing)
+{
+    const int64_t elapsed = std::max<int64_t>(0, wallMicros - clock.lastWallMicros);
+    clock.lastWallMicros = wallMicros;
+    const bool fresh = timing.reportWallMicros > 0 && wallMicros - timing.reportWallMicros <= staleMicros;
+    if (fresh) {
+        clock.staleSinceWall = -1;
+    } else if (clock.staleSinceWall < 0) {
+        clock.staleSinceWall = wallMicros;
+    }
+    const bool stalled = !fresh && wallMicros - clock.staleSinceWall >= stallMicros;
+    const bool locked = fresh && timing.pace == OutputPace::realTime && timing.haveSongOffset;
+    const int64_t heard = wallMicros + timing.songOffsetMicros;
+
     if (!clock.running) {
-        if (targetMicros <= 0) return clock.shownMicros;
+        if (locked) {
+            if (heard <= 0) return clock.shownMicros;
+            clock.shownMicros = heard;
+        } else if (timing.songStarted && (timing.pace == OutputPace::notRealTime ||
+                                          wallMicros - timing.songStartWallMicros >= startWaitMicros)) {
+            // No real-time output to follow: the wall clock from the song's start.
+            clock.shownMicros = std::max<int64_t>(0, wallMicros - timing.songStartWallMicros);
+        } else if (!stalled) {
+            return clock.shownMicros;
+        }
         clock.running = true;
-        clock.lastWallMicros = wallMicros;
-        clock.shownMicros = targetMicros;
         return clock.shownMicros;
     }
-    int64_t elapsed = std::max<int64_t>(0, wallMicros - clock.lastWallMicros);
-    clock.lastWallMicros = wallMicros;
-    int64_t free = clock.shownMicros + elapsed;
-    int64_t error = targetMicros - free;
-    if (error > jumpMicros) {
-        clock.shownMicros = targetMicros;
-    } else if (targetMicros < clock.shownMicros - jumpMicros) {
-        // Hold: the audio is far behind (it restarted after a stall); never run backwards.
-    } else {
-        int64_t maxStep = elapsed / 8;
-        clock.shownMicros = free + std::clamp(error, -maxStep, maxStep);
+
+    const int64_t free = clock.shownMicros + elapsed;
+    if (locked) {
+        const int64_t error = heard - free;
+        if (error > jumpMicros) {
+            clock.shownMicros = heard;
+        } else if (error >= -jumpMicros) {
+            clock.shownMicros = free + std::clamp(error, -elapsed / 8, elapsed / 8);
+        }
+        // Far behind: hold until the sound catches up; never run backwards.
+    } else if (fresh || stalled) {
+        // With the wall clock, but over a long gap between readings (the process was stopped)
+        // only as far as a report may be late.
+        clock.shownMicros += std::min(elapsed, staleMicros);
     }
+    // Stale but not yet a stall: hold, the heard position may be about where it was.
     return clock.shownMicros;
 }

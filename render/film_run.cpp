@@ -19,6 +19,7 @@
 #include "render/frame_crew.h"
 #include "render/frame_records.h"
 #include "render/picture_writers.h"
+#include "render/share_run.h"
 #ifdef VANTREL_HAVE_MUSIC
 #include "music/wav_export.h"
 #endif
@@ -31,6 +32,7 @@ struct Outputs {
     OutputFile state;
     OutputFile still;
     OutputFile wav;
+    ShareOutputs share;
 };
 
 int fail(const std::string& message)
@@ -70,6 +72,9 @@ bool openOutputs(const RenderOptions& options, Outputs& outputs, std::string& er
             }
         }
     }
+    if (!openShareOutputs(options, outputs.share, error)) return false;
+    for (const AskedOutput& output : asked)
+        if (output.file.isOpen() && !checkShareTarget(outputs.share, output.option, output.file, error)) return false;
     return true;
 }
 
@@ -145,10 +150,20 @@ struct ScheduleRun {
 // The cell tables and the overlay picture, for runs that map cells.
 bool prepareCells(const RenderOptions& options, std::string& error)
 {
-    buildCellTables();
-    if (options.overlayPath.empty() || loadOverlayPictureFrom(options.overlayPath.c_str())) return true;
-    error = "cannot read the overlay picture " + options.overlayPath;
-    return false;
+    fillCellTables();
+    if (!options.overlayPath.empty()) {
+        if (loadOverlayPictureFrom(options.overlayPath.c_str())) return true;
+        error = "cannot read the overlay picture " + options.overlayPath;
+        return false;
+    }
+    // Not fatal, but the pictures differ from the demo's: the user should know.
+    if (!loadOverlayPicture())
+        std::fprintf(stderr,
+                     "vantrel-render: warning: no overlay picture: varad.dat is neither in the current folder, nor "
+                     "beside the program, nor in %s; the texts' windows are drawn as black bars (--overlay FILE "
+                     "names a picture)\n",
+                     installedOverlayFolder());
+    return true;
 }
 
 // The still, at the first frame at or after its clock.
@@ -240,9 +255,13 @@ bool playSchedule(ScheduleRun& run, std::string& error)
         if (!takeStillIfDue(run, error)) return false;
         const bool output = isOutputFrame(options, k, clock);
         const bool timed = isTimedFrame(options, clock);
-        if (!output && !timed) continue;
+        const bool shareSeen = shareNeedsFrame(options, k);
+        if (!output && !timed && !shareSeen) continue;
         run.benchFrames += timed;
         if (!renderAndWrite(run, k, output, error)) return false;
+        if (!shareFrame(options, run.outputs.share, run.film.scene, k, run.mapsCells ? run.frame : nullptr, output,
+                        error))
+            return false;
     }
 }
 
@@ -264,7 +283,8 @@ int renderThreads(const RenderOptions& options)
 int runSchedule(const RenderOptions& options, Outputs& outputs)
 {
     std::string error;
-    const bool mapsCells = !options.cellsPath.empty() || !options.pngPattern.empty() || options.bench;
+    const bool mapsCells =
+        !options.cellsPath.empty() || !options.pngPattern.empty() || options.bench || options.share.wantsCells();
     if (mapsCells && !prepareCells(options, error)) return fail(error);
 
     static Scene scene;
@@ -275,6 +295,7 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
     ScheduleRun run{options, outputs, film, frame};
     run.mapsCells = mapsCells;
     run.rendersFrames = mapsCells || !options.shadesPath.empty();
+    run.pictureCount = options.share.plan.firstIndex;  // a later segment numbers on from the ones before
 
     // More than one thread: the frames on a crew, the still on a crew of its own.
     const int threads = renderThreads(options);
@@ -284,14 +305,15 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
         plan.fps = options.fps;
         plan.mapsCells = mapsCells;
         plan.rendersFrame = [&options](int64_t k, int32_t clock) {
-            return isOutputFrame(options, k, clock) || isTimedFrame(options, clock);
+            return isOutputFrame(options, k, clock) || isTimedFrame(options, clock) || shareNeedsFrame(options, k);
         };
         if (startFrameCrew(crew, plan, threads)) run.crew = &crew;
     }
     if (options.stillWanted) startStillCrew(threads);
 
     const auto start = std::chrono::steady_clock::now();
-    const bool played = playSchedule(run, error);
+    const bool played = playSchedule(run, error) && finishShareOutputs(options, outputs.share, error);
+    endShareProgress(outputs.share, played);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     stopFrameCrew(crew);
     stopStillCrew();
@@ -321,5 +343,6 @@ int runFilm(const RenderOptions& options)
     }
     for (OutputFile* file : {&outputs.shades, &outputs.cells, &outputs.state, &outputs.still, &outputs.wav})
         if (file->isOpen() && !file->commit()) return fail(file->errorText());
+    if (!commitShareOutputs(outputs.share, error)) return fail(error);
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "render/file_pattern.h"
+#include "render/film_time.h"
+#include "render/share_run.h"
 
 namespace {
 
@@ -38,7 +40,15 @@ bool parseNumber(const std::string& option, const char* text, int64_t minimum, i
     return true;
 }
 
-enum class OptionId { Fps, From, To, Every, Shades, Cells, Overlay, State, Png, Still, Bench, Wav, Threads, Help, Version };
+// A time of the film: clock ticks, song seconds ("12.5s") or minutes and seconds ("1:05.5").
+bool parseTime(const std::string& option, const char* text, int32_t& value, std::string& error)
+{
+    if (parseFilmTime(text, value, error)) return true;
+    error = option + ": " + error;
+    return false;
+}
+
+enum class OptionId { Fps, From, To, Every, Shades, Cells, Overlay, State, Png, Still, Bench, Wav, Threads, Help, Version, Share };
 
 struct OptionSpec {
     const char* name;
@@ -73,6 +83,11 @@ const OptionSpec* findOption(const std::string& name)
 {
     for (const OptionSpec& spec : kOptions)
         if (name == spec.name) return &spec;
+    static OptionSpec shareSpec;
+    if (const ShareOptionSpec* share = findShareOption(name)) {
+        shareSpec = OptionSpec{share->name, OptionId::Share, share->arguments};
+        return &shareSpec;
+    }
     return nullptr;
 }
 
@@ -145,8 +160,8 @@ bool storeOption(const OptionWords& read, RenderOptions& options, InfoRequests& 
     const char* value = read.values[0];
     switch (read.spec->id) {
     case OptionId::Fps: return parseNumber(option, value, kMinFps, options.fps, error, kMaxFps);
-    case OptionId::From: return parseNumber(option, value, 0, options.fromClock, error);
-    case OptionId::To: return parseNumber(option, value, 0, options.toClock, error);
+    case OptionId::From: return parseTime(option, value, options.fromClock, error);
+    case OptionId::To: return parseTime(option, value, options.toClock, error);
     case OptionId::Every: return parseNumber(option, value, 1, options.every, error);
     case OptionId::Shades: options.shadesPath = value; return true;
     case OptionId::Cells: options.cellsPath = value; return true;
@@ -154,7 +169,7 @@ bool storeOption(const OptionWords& read, RenderOptions& options, InfoRequests& 
     case OptionId::State: options.statePath = value; return true;
     case OptionId::Png: options.pngPattern = value; return true;
     case OptionId::Still:
-        if (!parseNumber(option, value, 0, options.stillClock, error)) return false;
+        if (!parseTime(option, value, options.stillClock, error)) return false;
         options.stillWanted = true;
         options.stillPath = read.values[1];
         return true;
@@ -163,6 +178,7 @@ bool storeOption(const OptionWords& read, RenderOptions& options, InfoRequests& 
     case OptionId::Threads: return parseNumber(option, value, 1, options.threads, error, kMaxThreads);
     case OptionId::Help: info.help = true; return true;
     case OptionId::Version: info.version = true; return true;
+    case OptionId::Share: return applyShareOption(option.substr(2), value, options.share, error);
     }
     return true;
 }
@@ -199,10 +215,11 @@ bool checkCombination(const RenderOptions& options, std::string& error)
         return false;
     }
     if (!options.wantsSchedule() && options.wavPath.empty()) {
-        error = "nothing to do: ask for an output (--state, --shades, --cells, --png, --still, --wav) or --bench";
+        error = "nothing to do: ask for an output (--state, --shades, --cells, --png, --still, --wav, --video, "
+                "--gif, --asciicast) or --bench";
         return false;
     }
-    return true;
+    return checkShareOptions(options.share, error);
 }
 
 }  // namespace
@@ -224,7 +241,8 @@ ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions
     }
     if (info.help) return ParseOutcome::ShowHelp;
     if (info.version) return ParseOutcome::ShowVersion;
-    return checkCombination(options, error) ? ParseOutcome::Run : ParseOutcome::BadUsage;
+    // The plan narrows the range to the --segment part.
+    return checkCombination(options, error) && planFrames(options, error) ? ParseOutcome::Run : ParseOutcome::BadUsage;
 }
 
 void printRenderUsage(std::FILE* out)
@@ -235,7 +253,7 @@ void printRenderUsage(std::FILE* out)
         "and writes what is asked for. Without an output option or --bench it only says so.\n"
         "\n"
         "Frame schedule (CLOCK is the demo clock in ticks, 8 1/3 per song millisecond; the film\n"
-        "ends at 831750):\n"
+        "ends at 831750; a CLOCK may also be given as song seconds, 12.5s, or as 1:05.5):\n"
         "  --fps N            frames per second, 1 to 1000 (default 60); frame k shows the\n"
         "                     clock ((k * 1000 / N) * 25) / 3\n"
         "  --from CLOCK       output frames whose clock is at least CLOCK (default 0)\n"
@@ -250,7 +268,7 @@ void printRenderUsage(std::FILE* out)
         "                     of the 80 x 50 frame, little endian, rows from the top\n"
         "  --cells FILE       the same layout with the console cells (character, colours)\n"
         "  --overlay FILE     overlay picture for --cells and --png (default: varad.dat from the\n"
-        "                     current folder, else from the program's folder)\n"
+        "                     current folder, the program's folder or PREFIX/share/vantrel)\n"
         "  --png PATTERN      a 640 x 400 console-look PNG per output frame; PATTERN holds one\n"
         "                     number field (%d, %5d or %05d; %% is a literal %) that counts the\n"
         "                     pictures 0, 1, 2, ...; without one, each picture replaces the last\n"
@@ -262,6 +280,10 @@ void printRenderUsage(std::FILE* out)
         "                     the same for every N\n"
         "  --bench            render every frame of the range and print the\n"
         "                     frames per second (the time includes any outputs asked for)\n"
+        "\n",
+        out);
+    std::fputs(kShareUsage, out);
+    std::fputs(
         "\n"
         "  --help             show this text\n"
         "  --version          show the version\n"
@@ -273,6 +295,8 @@ void printRenderUsage(std::FILE* out)
         "  vantrel-render --png frames/%05d.png --fps 30\n"
         "  vantrel-render --state state.jsonl --from 24000 --to 32000\n"
         "  vantrel-render --still 300000 water.png\n"
+        "  vantrel-render --fps 30 --video vantrel.mp4\n"
+        "  vantrel-render --fps 30 --from 2.5s --to 0:04 --asciicast beat.cast\n"
         "  vantrel-render --bench\n",
         out);
 }

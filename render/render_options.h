@@ -6,6 +6,7 @@
 #include <string>
 
 #include "render/frame_schedule.h"
+#include "render/share_options.h"
 
 // The most threads --threads accepts.
 constexpr int32_t kMaxThreads = 256;
@@ -26,11 +27,13 @@ struct RenderOptions {
     std::string wavPath;
     bool bench = false;
     int32_t threads = 0;              // 0: one per core
+    ShareOptions share;               // video, GIF, asciicast, progress, segments
 
     // True when any frame output (shades, cells, state, pictures) is asked for.
     bool wantsFrames() const
     {
-        return !shadesPath.empty() || !cellsPath.empty() || !statePath.empty() || !pngPattern.empty();
+        return !shadesPath.empty() || !cellsPath.empty() || !statePath.empty() || !pngPattern.empty() ||
+               share.wantsFrames();
     }
     // True when the frame schedule has to run at all.
     bool wantsSchedule() const { return wantsFrames() || stillWanted || bench; }

@@ -3,8 +3,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,10 +47,50 @@ struct RunSetup {
     bool trueColour = false;
     bool stderrToPipe = false;
     bool stdoutToPipe = false;
+    bool pipesFull = false;  // the pipes above are filled up first and never read
     std::string workingDirectory;  // empty: the test's own
 };
 
+// Fills a pipe until it takes no more, leaving its write end blocking as before.
+void fillPipe(int writeEnd)
+{
+    const int flags = fcntl(writeEnd, F_GETFL);
+    fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'f');
+    while (write(writeEnd, block.data(), block.size()) > 0) {}
+    fcntl(writeEnd, F_SETFL, flags);
+}
+
+std::string describeStatus(int status)
+{
+    if (status == -1) return "still running or not waited for";
+    if (WIFEXITED(status)) return "exited with " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "ended by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    return "status " + std::to_string(status);
+}
+
+// The printable text of a byte stream, control sequences left out.
+std::string plainText(const std::string& bytes)
+{
+    std::string out;
+    bool inSequence = false;
+    for (unsigned char b : bytes) {
+        if (b == 0x1B) { inSequence = true; continue; }
+        if (inSequence) {
+            if (b >= 0x40 && b <= 0x7E && b != '[') inSequence = false;
+            continue;
+        }
+        // Runs of blanks (cleared cells, frames) shrink to one.
+        if (b == ' ' && !out.empty() && out.back() == ' ') continue;
+        if (b == '\n' || b >= 0x20) out += static_cast<char>(b);
+    }
+    return out;
+}
+
 // One run of the demo on a pseudo-terminal, with the tiny emulator showing what it drew.
+// When the test fails, the destructor prints what the demo said: its end, its standard error,
+// the sanitizers' reports (kept in files, off the screen) and the text it wrote.
 class DemoRun {
 public:
     VtScreen screen;
@@ -71,8 +116,20 @@ public:
         int errPipe[2] = {-1, -1};
         if (setup.stdoutToPipe && pipe(outPipe) != 0) return;
         if (setup.stderrToPipe && pipe(errPipe) != 0) return;
+        if (setup.pipesFull) {
+            if (outPipe[1] >= 0) fillPipe(outPipe[1]);
+            if (errPipe[1] >= 0) fillPipe(errPipe[1]);
+            readPipes_ = false;
+        }
         std::vector<std::string> words{std::string(VANTREL_BIN_DIR) + "/vantrel"};
         words.insert(words.end(), setup.args.begin(), setup.args.end());
+        char logFolder[] = "/tmp/vantrel-demo-log-XXXXXX";
+        if (mkdtemp(logFolder) != nullptr) logFolder_ = logFolder;
+        const std::string logPath = ":log_path=" + logFolder_ + "/sanitizer";
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const char* ubsan = std::getenv("UBSAN_OPTIONS");
+        const std::string asanOptions = std::string(asan ? asan : "") + logPath;
+        const std::string ubsanOptions = std::string(ubsan ? ubsan : "") + logPath;
         pid_ = fork();
         if (pid_ == 0) {
             setsid();
@@ -82,7 +139,12 @@ public:
             dup2(setup.stdoutToPipe ? outPipe[1] : slave_, 1);
             dup2(setup.stderrToPipe ? errPipe[1] : slave_, 2);
             for (int fd = 3; fd < 256; ++fd) close(fd);
-            setenv("TERM", "xterm-256color", 1);
+            setenv("TERM", "xterm", 1);  // 16 colours
+            unsetenv("NO_COLOR");
+            if (!logFolder_.empty()) {
+                setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+                setenv("UBSAN_OPTIONS", ubsanOptions.c_str(), 1);
+            }
             if (setup.trueColour) setenv("COLORTERM", "truecolor", 1);
             else unsetenv("COLORTERM");
             std::vector<char*> argv;
@@ -104,8 +166,28 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        if (::testing::Test::HasFailure()) std::printf("%s", report().c_str());
         for (int fd : {master_, slave_, outFd_, errFd_})
             if (fd >= 0) close(fd);
+        if (!logFolder_.empty()) std::filesystem::remove_all(logFolder_);
+    }
+
+    // What the demo left to go by: how it ended, its standard error, sanitizer reports, its text.
+    std::string report() const
+    {
+        std::ostringstream out;
+        out << "---- the demo " << describeStatus(status) << "\n";
+        if (!pipedStderr.empty()) out << "---- its standard error:\n" << pipedStderr << "\n";
+        std::error_code error;
+        if (!logFolder_.empty())
+            for (const auto& entry : std::filesystem::directory_iterator(logFolder_, error)) {
+                std::ifstream log(entry.path());
+                out << "---- " << entry.path().filename().string() << ":\n" << log.rdbuf() << "\n";
+            }
+        const std::string text = plainText(raw);
+        out << "---- the end of what it wrote to the terminal:\n"
+            << text.substr(text.size() > 3000 ? text.size() - 3000 : 0) << "\n----\n";
+        return out.str();
     }
 
     bool started() const { return pid_ > 0; }
@@ -116,7 +198,8 @@ public:
     {
         const int64_t end = nowMs() + ms;
         do {
-            pollfd fds[3] = {{master_, POLLIN, 0}, {outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+            pollfd fds[3] = {{master_, POLLIN, 0}, {readPipes_ ? outFd_ : -1, POLLIN, 0},
+                             {readPipes_ ? errFd_ : -1, POLLIN, 0}};
             const int64_t left = end - nowMs();
             if (poll(fds, 3, left > 0 ? static_cast<int>(left) : 0) <= 0) return;
             char buffer[65536];
@@ -161,6 +244,31 @@ public:
         return false;
     }
 
+    // Waits for the end without reading the terminal; returns the milliseconds it took, or -1.
+    int64_t waitExitUnread(int ms)
+    {
+        const int64_t start = nowMs();
+        while (nowMs() - start < ms) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) return nowMs() - start;
+            usleep(2000);
+        }
+        status = -1;
+        return -1;
+    }
+
+    // Whether the demo's main thread waits in a write to its standard output (Linux).
+    bool blockedWritingToTerminal() const
+    {
+        std::ifstream file("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/syscall");
+        long number = -1;
+        std::string firstArgument;
+        file >> number >> firstArgument;
+        return number == SYS_write && firstArgument == "0x1";
+    }
+
+    void stopOutput() { tcflow(slave_, TCOOFF); }
+    void restartOutput() { tcflow(slave_, TCOON); }
+
     void send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
     void signal(int sig) { kill(pid_, sig); }
 
@@ -182,6 +290,8 @@ public:
 
 private:
     int master_ = -1, slave_ = -1, outFd_ = -1, errFd_ = -1;
+    bool readPipes_ = true;
+    std::string logFolder_;
     pid_t pid_ = -1;
     int64_t started_ = 0;
 
@@ -275,7 +385,7 @@ TEST_P(DemoTerminal, DrawsThenHandsTheTerminalBack)
         run.send(c.setup.kitty ? "\x1b[27u" : "\x1b");
         ASSERT_TRUE(run.waitExit(kGenerousMs));
         EXPECT_LT(nowMs() - pressed, kEscapeExitMs);
-        ASSERT_TRUE(WIFEXITED(run.status));
+        ASSERT_TRUE(WIFEXITED(run.status)) << describeStatus(run.status);
         EXPECT_EQ(WEXITSTATUS(run.status), 0);
         EXPECT_NE(run.screen.allText().find(std::string("releasing objects:") + kExitLine), std::string::npos)
             << run.screen.allText();
@@ -289,7 +399,7 @@ TEST_P(DemoTerminal, DrawsThenHandsTheTerminalBack)
         const int sig = c.ending == Ending::Terminate ? SIGTERM : SIGHUP;
         run.signal(sig);
         ASSERT_TRUE(run.waitExit(kGenerousMs));
-        ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
+        ASSERT_TRUE(WIFSIGNALED(run.status)) << describeStatus(run.status);
         EXPECT_EQ(WTERMSIG(run.status), sig);
         break;
     }
@@ -324,7 +434,7 @@ TEST(DemoTerminalOptions, UnknownOptionIsShownAfterTheEndAndStartsNothing)
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitExit(kGenerousMs));
-    ASSERT_TRUE(WIFEXITED(run.status));
+    ASSERT_TRUE(WIFEXITED(run.status)) << describeStatus(run.status);
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
     const std::string text = run.screen.allText();
     EXPECT_EQ(run.screen.rowText(0).rfind("unknown commandline parameter", 0), 0u) << text;
@@ -374,11 +484,137 @@ TEST(DemoTerminalPipe, NoFramesIntoAPipeAndKeysStillWork)
     run.pump(300);
     run.send("\x1b");
     ASSERT_TRUE(run.waitExit(kGenerousMs));
-    ASSERT_TRUE(WIFEXITED(run.status));
+    ASSERT_TRUE(WIFEXITED(run.status)) << describeStatus(run.status);
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
     EXPECT_EQ(run.pipedStdout, std::string("init.. use alt+enter? releasing objects:") + kExitLine);
     expectHandedBack(run);
     EXPECT_EQ(run.screen.allText().find_first_not_of(" \n"), std::string::npos);
+}
+
+// Standard error or standard output a pipe that is full and never read: the key trace and the
+// messages are dropped (the trace's losses told at the end), the demo goes on and ends on Escape.
+struct FullPipeCase {
+    const char* name;
+    bool stdoutFull;  // else standard error
+};
+
+void PrintTo(const FullPipeCase& c, std::ostream* os) { *os << c.name; }
+
+class DemoTerminalFullPipe : public ::testing::TestWithParam<FullPipeCase> {};
+
+TEST_P(DemoTerminalFullPipe, NothingWaitsForTheReader)
+{
+    const FullPipeCase& c = GetParam();
+    RunSetup setup;
+    setup.stdoutToPipe = c.stdoutFull;
+    setup.stderrToPipe = !c.stdoutFull;
+    setup.pipesFull = true;
+    DemoRun run(setup);
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+    ASSERT_TRUE(run.started());
+    if (c.stdoutFull) {
+        ASSERT_TRUE(run.waitFor([&] { return (run.settingsNow().c_lflag & ICANON) == 0; }, kGenerousMs));
+        run.pump(300);
+    } else {
+        ASSERT_TRUE(run.waitFor([&] { return wholeScreenDrawn(run.screen); }, kGenerousMs));
+    }
+    // Keys, each traced; then frames still come.
+    for (int i = 0; i < 40; ++i) {
+        run.send("s");
+        run.pump(5);
+    }
+    if (!c.stdoutFull) {
+        const size_t before = run.raw.size();
+        EXPECT_TRUE(run.waitFor([&] { return run.raw.size() > before + 20000; }, kGenerousMs));
+    }
+    const int64_t pressed = nowMs();
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitExit(kGenerousMs));
+    EXPECT_LT(nowMs() - pressed, kEscapeExitMs);
+    ASSERT_TRUE(WIFEXITED(run.status)) << describeStatus(run.status);
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    if (!c.stdoutFull) {
+        EXPECT_NE(run.screen.allText().find("the key trace dropped "), std::string::npos) << run.screen.allText();
+    }
+    expectHandedBack(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipes, DemoTerminalFullPipe,
+                         ::testing::Values(FullPipeCase{"StandardError", false}, FullPipeCase{"StandardOutput", true}),
+                         [](const ::testing::TestParamInfo<FullPipeCase>& info) { return std::string(info.param.name); });
+
+// The terminal stops reading (its reader stalls, or its output is stopped as by flow control)
+// while the demo waits in a frame write: a signal still ends the demo within a second. A stalled
+// reader gets the hand-back in place of the frame bytes it had not read; stopped output gets
+// none, but the terminal settings are restored either way.
+struct StoppedCase {
+    const char* name;
+    int signal;
+    bool outputStopped;  // else the reader stalls
+};
+
+void PrintTo(const StoppedCase& c, std::ostream* os) { *os << c.name; }
+
+class DemoTerminalStopped : public ::testing::TestWithParam<StoppedCase> {};
+
+TEST_P(DemoTerminalStopped, ASignalEndsTheDemoWithinASecond)
+{
+    const StoppedCase& c = GetParam();
+    DemoRun run(RunSetup{});
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor([&] { return wholeScreenDrawn(run.screen); }, kGenerousMs));
+    if (c.outputStopped) run.stopOutput();
+    // No more reading from here: the demo soon waits in a write.
+    const int64_t give = nowMs() + 5000;
+    while (!run.blockedWritingToTerminal() && nowMs() < give) usleep(10000);
+    EXPECT_TRUE(run.blockedWritingToTerminal());
+    run.signal(c.signal);
+    const int64_t ms = run.waitExitUnread(kGenerousMs);
+    std::printf("%s: the demo ended %lld ms after the signal\n", c.name, static_cast<long long>(ms));
+    ASSERT_GE(ms, 0) << "the demo did not end";
+    EXPECT_LT(ms, 1000);
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << describeStatus(run.status);
+    EXPECT_EQ(WTERMSIG(run.status), c.signal);
+    if (c.outputStopped) run.restartOutput();
+    run.pump(300);
+    if (c.outputStopped) {
+        const termios now = run.settingsNow();
+        EXPECT_EQ(now.c_lflag, run.before.c_lflag);
+        EXPECT_EQ(now.c_iflag, run.before.c_iflag);
+    } else {
+        expectHandedBack(run);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, DemoTerminalStopped,
+    ::testing::Values(StoppedCase{"TerminateStalledReader", SIGTERM, false},
+                      StoppedCase{"HangUpStalledReader", SIGHUP, false},
+                      StoppedCase{"InterruptStalledReader", SIGINT, false},
+                      StoppedCase{"TerminateStoppedOutput", SIGTERM, true}),
+    [](const ::testing::TestParamInfo<StoppedCase>& info) { return std::string(info.param.name); });
+
+// A FIFO named varad.dat is no picture: the start-up does not wait for a writer.
+TEST(DemoTerminalStartUp, AFifoNamedVaradDatDoesNotHoldTheStart)
+{
+    char folder[] = "/tmp/vantrel-fifo-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_EQ(mkfifo((std::string(folder) + "/varad.dat").c_str(), 0600), 0);
+    RunSetup setup;
+    setup.workingDirectory = folder;
+    {
+        DemoRun run(setup);
+        if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.waitFor([&] { return showsColouredShades(run.screen); }, kGenerousMs));
+        EXPECT_LT(run.sinceStart(), kFirstFrameMs);
+        run.send("\x1b");
+        ASSERT_TRUE(run.waitExit(kGenerousMs));
+        ASSERT_TRUE(WIFEXITED(run.status)) << describeStatus(run.status);
+        expectHandedBack(run);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 size_t countOf(const std::string& text, const std::string& word)

@@ -30,7 +30,7 @@ TEST(FrameEncoder, FullFrameThenOnlyChangedCells)
     for (bool trueColour : {false, true}) {
         SCOPED_TRACE(trueColour);
         FrameEncoder encoder;
-        encoder.trueColour = trueColour;
+        encoder.colourMode = trueColour ? ColourMode::TrueColour : ColourMode::Sgr16;
         VtScreen screen(50, 80);
         fillPattern();
         const std::string first = encode(encoder);
@@ -92,7 +92,7 @@ TEST(FrameEncoder, ColoursIn16AndIn24Bits)
         SCOPED_TRACE(testing::Message() << c.fg << " on " << c.bg);
         for (bool trueColour : {false, true}) {
             FrameEncoder encoder;
-            encoder.trueColour = trueColour;
+            encoder.colourMode = trueColour ? ColourMode::TrueColour : ColourMode::Sgr16;
             VtScreen screen(50, 80);
             for (uint32_t& cell : cells) cell = makeCell(kDarkShade, c.fg, c.bg);
             const std::string bytes = encode(encoder);
@@ -134,6 +134,65 @@ TEST(FrameEncoder, ControlCharactersShowAsCodePageGlyphs)
     EXPECT_EQ(screen.rowText(0).substr(0, 1 + 3 + 3 + 3), " ☺←♪");
     EXPECT_EQ(screen.row, 0);
     EXPECT_EQ(screen.scrolls, 0);
+}
+
+struct PlaceCase {
+    int rows, columns, top, left;
+};
+
+TEST(FrameEncoder, CentredInALargerTerminalWithTheCursorOnThePicture)
+{
+    // Odd margins round down at the top and left; a smaller size is not centred.
+    const PlaceCase cases[] = {{50, 80, 0, 0}, {51, 81, 0, 0}, {60, 100, 5, 10}, {61, 83, 5, 1}, {24, 120, 0, 20}};
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);
+        FrameEncoder encoder;
+        placeFrame(encoder, c.rows, c.columns);
+        EXPECT_EQ(encoder.top, c.top);
+        EXPECT_EQ(encoder.left, c.left);
+        encoder.cursorColumn = 6;
+        VtScreen screen(c.rows, c.columns);
+        fillPattern();
+        cells[0] = makeCell('A', 7, 0);
+        cells[79] = makeCell('Z', 7, 0);
+        screen.feed(encode(encoder));
+        EXPECT_EQ(screen.at(c.top, c.left).ch, U'A');
+        if (c.left + 80 <= c.columns) {
+            EXPECT_EQ(screen.at(c.top, c.left + 79).ch, U'Z');
+        }
+        if (c.left > 0) {
+            EXPECT_EQ(screen.at(c.top, c.left - 1).fg, -1);
+        }
+        EXPECT_EQ(screen.row, c.top);
+        EXPECT_EQ(screen.column, c.left + 6);
+        EXPECT_EQ(screen.scrolls, 0);
+    }
+}
+
+TEST(FrameEncoder, Palette256AndPlain)
+{
+    FrameEncoder encoder;
+    encoder.colourMode = ColourMode::Palette256;
+    VtScreen screen(50, 80);
+    for (uint32_t& cell : cells) cell = makeCell(kDarkShade, 6, 9);
+    screen.feed(encode(encoder));
+    EXPECT_EQ(screen.at(20, 20).fg, kPalette256 | 130);
+    EXPECT_EQ(screen.at(20, 20).bg, kPalette256 | 63);
+
+    // Plain: no colour codes, and a change of colour alone sends nothing.
+    FrameEncoder plain;
+    plain.colourMode = ColourMode::Plain;
+    const std::string first = encode(plain);
+    // Every SGR sequence is the reset at the end.
+    for (size_t at = first.find('m'); at != std::string::npos; at = first.find('m', at + 1))
+        EXPECT_EQ(first.compare(at - 3, 4, "\x1b[0m"), 0) << at;
+    for (uint32_t& cell : cells) cell = makeCell(kDarkShade, 2, 4);
+    EXPECT_EQ(encode(plain), "");
+    cells[5] = makeCell(kLightShade, 2, 4);
+    VtScreen plainScreen(50, 80);
+    plainScreen.feed(first + encode(plain));
+    EXPECT_EQ(plainScreen.at(0, 5).ch, U'░');
+    EXPECT_EQ(plainScreen.at(0, 5).fg, -1);
 }
 
 }  // namespace

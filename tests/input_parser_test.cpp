@@ -109,6 +109,36 @@ TEST_F(InputParserTest, CtrlCIsAnOrdinaryKeyThatChangesNothing)
     }
 }
 
+struct SuspendCase {
+    const char* input;
+    bool suspends;
+};
+
+TEST_F(InputParserTest, CtrlZAsksForASuspendAndTheKeysAfterItWait)
+{
+    // The byte, the keyboard protocol's press (also with Caps Lock), not its repeat or release,
+    // not with Alt, and not a plain "z".
+    const SuspendCase cases[] = {{"s\x1a" "z", true},         {"s\x1b[122;5uz", true},  {"s\x1b[122;69uz", true},
+                                 {"s\x1b[122;5:2uz", false}, {"s\x1b[122;5:3uz", false}, {"s\x1b[122;7uz", false},
+                                 {"sz", false}};
+    for (const SuspendCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.input));
+        startOver();
+        EXPECT_FALSE(feedAndPoll(c.input, 0));
+        EXPECT_EQ(parser.suspendAsked, c.suspends);
+        EXPECT_EQ(state.keyForward, 1);
+        EXPECT_EQ(state.keyBack, c.suspends ? 0 : 1);
+        if (!c.suspends) continue;
+        // The caller suspends; then the rest comes, and keys held before let go.
+        parser.suspendAsked = false;
+        releaseAllKeys(parser, state);
+        EXPECT_EQ(state.keyForward, 0);
+        EXPECT_FALSE(poll(1));
+        EXPECT_EQ(state.keyBack, 1);
+        EXPECT_EQ(state.keyForward, 0);
+    }
+}
+
 TEST_F(InputParserTest, PlainKeyIsHeldUntilAQuietTime)
 {
     feedAndPoll("s", 0);

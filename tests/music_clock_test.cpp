@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,46 +28,130 @@ TEST(TicksFromMilliseconds, TruncatesTwentyFiveThirds)
     for (const Case& c : cases) EXPECT_EQ(ticksFromMilliseconds(c.ms), c.ticks) << c.ms << " ms";
 }
 
-TEST(SteeredClock, StaysAtZeroUntilTheSongIsHeard)
-{
-    SteeredClock clock;
-    EXPECT_EQ(advanceSteeredClock(clock, 1000, -40000), 0);
-    EXPECT_EQ(advanceSteeredClock(clock, 21000, -20000), 0);
-    EXPECT_EQ(advanceSteeredClock(clock, 51000, 10000), 10000);
-    EXPECT_EQ(advanceSteeredClock(clock, 61000, 20000), 20000);
-}
+// A simulated output played through the clock logic exactly as the player drives it: the audio
+// callback reports each buffer (takeBufferReport) and the frame loop reads the clock 60 times a
+// second (advanceSteeredClock). The output holds up to 35 ms of audio and asks for 8.7 ms buffers;
+// what it has consumed is what is heard.
+enum class Pace { normal, rush, stall };
 
-// Per reading: wall time advanced, audio estimate = wall + offset; the shown clock never goes
-// back, moves at most 1/8 off the wall rate while near the estimate, and ends up on it.
-TEST(SteeredClock, FollowsAJitteryEstimateSmoothlyAndMonotonically)
+constexpr int64_t kBufferMicros = 8685, kLatencyMicros = 35000, kPlayAt = 100000, kEnd = 10000000;
+
+struct Timeline {
+    const char* name;
+    Pace startPace = Pace::normal;  // until paceChangeAt
+    int64_t paceChangeAt = 0;       // then Pace::normal, or thenPace
+    Pace thenPace = Pace::normal;
+    int64_t paceBackAt = kEnd;      // and Pace::normal again from here
+    int64_t jitterMicros = 0;       // each reported delay off by up to this
+    int64_t dropAt = -1, dropMicros = 0;   // audio dropped: the heard position jumps ahead
+    int64_t lateAt = -1, lateMicros = 0;   // the callback is late: the output runs dry
+    int64_t suspendAt = -1, suspendMicros = 0; // the whole process stopped (SIGTSTP ... fg)
+    // Where the clock must be within 1 ms of the heard song time.
+    int64_t settledFrom = 0, settledUntil = 0, settledAgainFrom = -1;
+    bool wallRateAtEnd = false;     // the output is no use at the end: the clock runs with the wall
+    bool openingHeard = false;      // no song audio may be swallowed
+    int64_t rushCallbackMicros = 100; // a rushing output asks for a buffer this often
+};
+
+struct Outcome {
+    std::string failures;
+    int64_t lostSongMicros = 0; // song audio consumed while the output threw audio away
+};
+
+
+Outcome runTimeline(const Timeline& t)
 {
+    Outcome out;
+    auto fail = [&](int64_t wall, const std::string& what) {
+        if (out.failures.size() < 400) out.failures += "at " + std::to_string(wall / 1000) + " ms: " + what + "\n";
+    };
+    OutputClock output;
     SteeredClock clock;
-    int64_t wall = 1000000, previous = 0;
-    for (int i = 0; i < 2000; ++i) {
-        wall += 16667;                                   // 60 readings a second
-        int64_t jitter = (i * 7919) % 23 * 1000 - 11000; // +-11 ms, as buffers arrive
-        int64_t shown = advanceSteeredClock(clock, wall, wall - 50000 + jitter);
-        ASSERT_GE(shown, previous);
-        if (i > 0) {
-            ASSERT_LE(shown - previous, 16667 + 16667 / 8);
-            ASSERT_GE(shown - previous, 16667 - 16667 / 8);
+    clock.lastWallMicros = kPlayAt;
+    int64_t handed = 0, heard = 0, lateUntil = -1, nextReading = kPlayAt, previousShown = 0;
+    int64_t previousReadingWall = kPlayAt, wallAtEndStart = -1, shownAtEndStart = 0, lastTruth = 0;
+    uint32_t noise = 12345;
+    for (int64_t wall = 0; wall < kEnd; wall += 100) {
+        const Pace pace = wall < t.paceChangeAt ? t.startPace : wall < t.paceBackAt ? t.thenPace : Pace::normal;
+        const bool suspended = t.suspendAt >= 0 && wall >= t.suspendAt && wall < t.suspendAt + t.suspendMicros;
+        if (pace == Pace::rush) {
+            if (output.timing.songStarted) out.lostSongMicros += std::max<int64_t>(0, handed - std::max(heard, output.songStartStreamMicros));
+            heard = handed; // swallowed at once, never heard
+        } else if (pace == Pace::normal) {
+            heard = std::min(handed, heard + 100);
         }
-        previous = shown;
+        if (wall == t.dropAt) {
+            heard += t.dropMicros;
+            handed = std::max(handed, heard);
+        }
+        if (wall == t.lateAt) lateUntil = wall + t.lateMicros;
+        const bool room = pace == Pace::rush || handed - heard <= kLatencyMicros - kBufferMicros;
+        if (!suspended && wall >= lateUntil && room && pace != Pace::stall &&
+            (pace != Pace::rush || wall % t.rushCallbackMicros == 0)) {
+            noise = noise * 1103515245u + 12345u;
+            const int64_t jitter =
+                t.jitterMicros ? static_cast<int64_t>(noise >> 8) % (2 * t.jitterMicros + 1) - t.jitterMicros : 0;
+            takeBufferReport(output, wall, handed, handed - heard + jitter, wall >= kPlayAt, kPlayAt);
+            handed += kBufferMicros;
+        }
+        if (suspended || wall < nextReading) continue;
+        nextReading = wall + 16667;
+        const int64_t shown = advanceSteeredClock(clock, wall, output.timing);
+        const int64_t truth = output.timing.songStarted ? std::max<int64_t>(0, heard - output.songStartStreamMicros) : 0;
+        const int64_t elapsed = wall - previousReadingWall;
+        if (shown < previousShown) fail(wall, "ran backwards");
+        // Never races: at most an eighth faster than the wall, unless it jumps to what is heard.
+        if (shown - previousShown > elapsed + elapsed / 8 + 1000 && (shown > truth + 1000 || pace == Pace::rush))
+            fail(wall, "raced from " + std::to_string(previousShown) + " to " + std::to_string(shown));
+        if (pace == Pace::rush && shown > wall - kPlayAt + 1000) fail(wall, "ahead of the wall clock");
+        const bool settled = (wall >= t.settledFrom && wall < t.settledUntil) ||
+                             (t.settledAgainFrom >= 0 && wall >= t.settledAgainFrom);
+        if (settled && std::llabs(shown - truth) > 1000)
+            fail(wall, "shows " + std::to_string(shown) + " while " + std::to_string(truth) + " is heard");
+        if (t.wallRateAtEnd && wall >= kEnd - 3000000) {
+            if (wallAtEndStart < 0) {
+                wallAtEndStart = wall;
+                shownAtEndStart = shown;
+            } else if (std::llabs((shown - shownAtEndStart) - (wall - wallAtEndStart)) > 1000) {
+                fail(wall, "does not run with the wall clock");
+            }
+        }
+        previousShown = shown;
+        previousReadingWall = wall;
+        lastTruth = truth;
     }
-    EXPECT_NEAR(static_cast<double>(previous), static_cast<double>(wall - 50000), 12000.0);
+    if (!t.wallRateAtEnd && previousShown < lastTruth - 1000) fail(kEnd, "fell behind what is heard");
+    return out;
 }
 
-TEST(SteeredClock, JumpsAheadAfterAStallAndWaitsForAudioThatFellBehind)
+TEST(SteeredClock, FollowsWhatIsHeardThroughEveryKindOfOutput)
 {
-    SteeredClock clock;
-    advanceSteeredClock(clock, 0, 1000000);
-    // The caller stalled for 0.2 s but the audio played 0.5 s: take the audio's word.
-    EXPECT_EQ(advanceSteeredClock(clock, 200000, 1500000), 1500000);
-    // The audio restarted behind the shown time: hold, never run backwards.
-    EXPECT_EQ(advanceSteeredClock(clock, 300000, 1200000), 1500000);
-    EXPECT_EQ(advanceSteeredClock(clock, 400000, 1300000), 1500000);
-    // Once it is close again the clock runs on.
-    EXPECT_GT(advanceSteeredClock(clock, 500000, 1480000), 1500000);
+    const Timeline timelines[] = {
+        {.name = "steady real time", .settledFrom = 600000, .settledUntil = kEnd},
+        // Four times real time, as the PulseAudio plugin does at the start with high latency.
+        {.name = "a rush of swallowed buffers at the start", .startPace = Pace::rush, .paceChangeAt = 250000,
+         .settledFrom = 900000, .settledUntil = kEnd, .openingHeard = true, .rushCallbackMicros = 2000},
+        {.name = "jittery delay reports", .jitterMicros = 3000, .settledFrom = 1500000, .settledUntil = kEnd},
+        {.name = "audio dropped mid-way", .dropAt = 3000000, .dropMicros = 200000, .settledFrom = 600000,
+         .settledUntil = 3000000, .settledAgainFrom = 3500000},
+        {.name = "a late callback runs the output dry", .lateAt = 3000000, .lateMicros = 300000,
+         .settledFrom = 600000, .settledUntil = 3000000, .settledAgainFrom = 4200000},
+        {.name = "a device that rushes forever", .startPace = Pace::rush, .paceChangeAt = kEnd, .wallRateAtEnd = true},
+        {.name = "a device that stalls for good", .paceChangeAt = 3000000, .thenPace = Pace::stall,
+         .settledFrom = 600000, .settledUntil = 3000000, .wallRateAtEnd = true},
+        {.name = "a rush mid-way, then real time again", .paceChangeAt = 3000000, .thenPace = Pace::rush,
+         .paceBackAt = 3500000, .settledFrom = 600000, .settledUntil = 3000000, .settledAgainFrom = 4000000,
+         .rushCallbackMicros = 2000},
+        {.name = "resumed after a suspend", .suspendAt = 3000000, .suspendMicros = 3000000, .settledFrom = 600000,
+         .settledUntil = 3000000, .settledAgainFrom = 6600000},
+    };
+    for (const Timeline& t : timelines) {
+        Outcome outcome = runTimeline(t);
+        EXPECT_EQ(outcome.failures, "") << t.name;
+        if (t.openingHeard) {
+            EXPECT_EQ(outcome.lostSongMicros, 0) << t.name << ": the song's audio was swallowed";
+        }
+    }
 }
 
 TEST(SongMix, VolumeScalesTheSongAndZeroIsSilence)

@@ -1,6 +1,6 @@
 // The player with a sound device that takes audio faster than it plays it (ALSA's null device,
 // set up through a private ~/.asoundrc): the audio callback runs on its own thread, and the clock
-// still never runs ahead of the wall clock since playMusic.
+// runs with the wall clock since playMusic, never ahead of it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -42,7 +42,8 @@ TEST(MusicPlayerWithDevice, ClockKeepsToTheWallClockWhenTheDeviceRushes)
     }
     double elapsedMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_GT(previous, 0);
+    // Neither racing with the swallowed audio nor frozen waiting for it to be heard.
+    EXPECT_GE(previous, (elapsedMs - 100) * 25 / 3);
     EXPECT_LE(previous, elapsedMs * 25 / 3 + 9);
     stopMusic();
 }

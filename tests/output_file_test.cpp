@@ -399,7 +399,7 @@ TEST_P(OutputTargets, TwoNamesOfOneFileAreTheSameTarget)
         {base + "/dangling.bin", base + "/new.bin", true},  {base + "/there.bin", base + "/link.bin", true},
         {base + "/there.bin", base + "/hard.bin", true},    {"-", "/dev/stdout", true},
         {base + "/new.bin", base + "/other.bin", false},    {base + "/there.bin", base + "/new.bin", false},
-        {"/dev/null", base + "/new.bin", false},
+        {"/dev/null", base + "/new.bin", false},           {"/dev/null", "/dev/null", false},
     };
     for (const Pair& pair : pairs) {
         SCOPED_TRACE(pair.a + " and " + pair.b);

@@ -32,11 +32,29 @@ struct ArtWindow {
     int firstRow;
     int lastRow;
     const char* artFile;
+    bool lettering;
+    int mostCells;
 };
 
-// The art file of each overlay window, in window order.
-constexpr const char* kArtFiles[] = {"1_welcome.txt", "2_title.txt", "3_subtitle.txt", "4_greetings.txt",
-                                     "5_credits.txt", "6_beam.txt",  "7_the_end.txt"};
+constexpr int kScreenCells = 80 * 50;
+
+// The art of each overlay window, in window order: its file, whether it is lettering (words, as
+// opposed to a flare of light that fades into the scene) and how many screen cells it may cover.
+struct ArtFile {
+    const char* name;
+    bool lettering;
+    int mostCells;
+};
+constexpr ArtFile kArtFiles[] = {
+    {"1_welcome.txt", true, kScreenCells},
+    {"2_title.txt", true, kScreenCells},
+    {"3_subtitle.txt", true, kScreenCells},
+    // Shown over the tube scene's colour accents: most of the scene stays in sight.
+    {"4_greetings.txt", true, kScreenCells * 30 / 100},
+    {"5_credits.txt", true, kScreenCells * 30 / 100},
+    {"6_beam.txt", false, kScreenCells},
+    {"7_the_end.txt", true, kScreenCells},
+};
 static_assert(std::size(kArtFiles) == std::size(kOverlayWindows));
 
 // The picture rows of the windows the demo lays, with their art files.
@@ -45,7 +63,8 @@ std::vector<ArtWindow> artWindows()
     std::vector<ArtWindow> windows;
     for (size_t i = 0; i < std::size(kOverlayWindows); ++i) {
         const OverlayWindow& window = kOverlayWindows[i];
-        windows.push_back({window.pictureRow, window.pictureRow + window.rowCount - 1, kArtFiles[i]});
+        windows.push_back({window.pictureRow, window.pictureRow + window.rowCount - 1, kArtFiles[i].name,
+                           kArtFiles[i].lettering, kArtFiles[i].mostCells});
     }
     return windows;
 }
@@ -131,6 +150,39 @@ TEST_F(OverlayArtFile, OnlyTheWindowRowsHoldCellsAndEveryWindowHasAPicture)
 
 // A blank shows its background; a shade block lies between its background and foreground,
 // nearer the background for the light shade and nearer the foreground for the dark one.
+// Letters sit on a backing of their own: no scene shows through inside or between them, or next to
+// them, whatever is behind (the white globe, a flash); the greetings and credits cover at most
+// 30% of the screen.
+TEST_F(OverlayArtFile, LettersSitOnASolidBackingAndLeaveTheSceneAroundThem)
+{
+    auto opaque = [&](int row, int column) { return pixelAt(file, row, column) != kTransparent; };
+    auto letter = [&](int row, int column) { return opaque(row, column) && pixelAt(file, row, column) / 8 > 0; };
+    for (const ArtWindow& window : artWindows()) {
+        int cells = 0, seeThrough = 0;
+        std::string firstSeen;
+        auto mustBeOpaque = [&](int row, int column) {
+            if (opaque(row, column)) return;
+            if (seeThrough++ == 0) firstSeen = "row " + std::to_string(row) + " column " + std::to_string(column);
+        };
+        for (int row = window.firstRow; row <= window.lastRow; ++row) {
+            int first = kColumns, last = -1;
+            for (int column = 0; column < kColumns; ++column) {
+                cells += opaque(row, column);
+                if (!letter(row, column)) continue;
+                first = std::min(first, column);
+                last = std::max(last, column);
+                if (!window.lettering) continue;
+                for (int r = std::max(window.firstRow, row - 1); r <= std::min(window.lastRow, row + 1); ++r)
+                    for (int c = std::max(0, column - 1); c <= std::min(kColumns - 1, column + 1); ++c) mustBeOpaque(r, c);
+            }
+            for (int column = first; window.lettering && column <= last; ++column) mustBeOpaque(row, column);
+        }
+        EXPECT_EQ(seeThrough, 0) << window.artFile << ": the scene shows through among the letters, first at "
+                                 << firstSeen;
+        EXPECT_LE(cells, window.mostCells) << window.artFile;
+    }
+}
+
 TEST_F(OverlayArtFile, PaletteShowsEveryCellInItsScreenColours)
 {
     constexpr uint32_t kConsoleColours[16] = {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -110,6 +111,20 @@ TEST_F(OverlayFile, NoFileLeavesThePictureBlankAndItsWindowsBlack)
                 << "row " << y << " column " << x;
 }
 
+// Anything but a regular file counts as no picture, and is not waited on: a FIFO without a
+// writer, a folder, a device that never ends.
+TEST_F(OverlayFile, OnlyARegularFileIsRead)
+{
+    const fs::path fifo = folder / "fifo.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(folder / "folder.dat");
+    for (const fs::path& path : {fifo, folder / "folder.dat", fs::path("/dev/zero")}) {
+        fillPicture(200);
+        EXPECT_FALSE(loadOverlayPictureFrom(path.c_str())) << path;
+        EXPECT_EQ(pictureAtByte(0), 0u) << path;
+    }
+}
+
 // Runs the loader with the current folder set to folder, and goes back afterwards.
 bool loadFromInside(const fs::path& folder)
 {
@@ -141,6 +156,12 @@ TEST_F(OverlayFile, TheDefaultPictureFallsBackToTheExecutablesFolder)
 
     fillPicture(0);
     ASSERT_TRUE(loadFromInside(folder));  // folder holds no varad.dat
+    EXPECT_EQ(std::memcmp(expected, OverlayPicture, sizeof expected), 0);
+
+    // A FIFO named varad.dat is no picture: the one beside the executable is read.
+    ASSERT_EQ(mkfifo((folder / "varad.dat").c_str(), 0600), 0);
+    fillPicture(0);
+    ASSERT_TRUE(loadFromInside(folder));
     EXPECT_EQ(std::memcmp(expected, OverlayPicture, sizeof expected), 0);
 }
 

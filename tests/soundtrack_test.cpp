@@ -1,12 +1,15 @@
 // The embedded soundtrack: a valid Impulse Tracker module of the demo's length whose rows keep
-// the demo's clock (1000 ticks a row) and whose accents sound on the rows where the picture
-// flashes, bends or changes colour. Also its WAV export.
+// the demo's clock (1000 ticks a row), and its WAV export, measured as a listener hears it: every
+// row where the picture flashes, bends, changes colour or cuts is a hit that stands out of the
+// beats around it, the mix fits its loudness and peak, and the song is silent before the film ends.
 #include <gtest/gtest.h>
 
 #include <libopenmpt/libopenmpt.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,15 +21,12 @@
 
 #include "music/soundtrack.h"
 #include "music/wav_export.h"
+#include "timeline/beat_table.h"
 
 namespace {
 
 constexpr double secondsPerRow = 0.12;
 constexpr int demoRows = 832; // the demo ends after clock 831749
-
-// Rows where the beat windows open, and the tube scene's colour accents.
-constexpr int accentRows[] = {24,  56,  104, 144, 216, 275, 319, 339, 403, 432, 467, 531, 595, 656, 688,
-                              648, 655, 664, 671, 680, 687, 696, 703, 712, 719, 728, 735, 744, 751};
 
 void collectLog(const char* message, void* user)
 {
@@ -93,29 +93,6 @@ TEST(Soundtrack, LastsTheDemoAndEveryRowTakes120Milliseconds)
     }
 }
 
-TEST(Soundtrack, AccentsStrikeOnTheirRows)
-{
-    LoadedSong song;
-    ASSERT_NE(song.module, nullptr);
-    std::vector<SongRow> rows = songRows(song.module);
-    auto startsAccent = [&](int songRow) {
-        const SongRow& at = rows.at(songRow);
-        for (int32_t channel = 0; channel < openmpt_module_get_num_channels(song.module); ++channel) {
-            int note = openmpt_module_get_pattern_row_channel_command(song.module, at.pattern, at.row,
-                                                                      channel, OPENMPT_MODULE_COMMAND_NOTE);
-            int instrument = openmpt_module_get_pattern_row_channel_command(
-                song.module, at.pattern, at.row, channel, OPENMPT_MODULE_COMMAND_INSTRUMENT);
-            if (note == 0 || note > 120 || instrument == 0) continue;
-            const char* text = openmpt_module_get_instrument_name(song.module, instrument - 1);
-            std::string name = text ? text : "";
-            openmpt_free_string(text);
-            if (name == "Crash" || name == "Stab") return true;
-        }
-        return false;
-    };
-    for (int row : accentRows) EXPECT_TRUE(startsAccent(row)) << "row " << row;
-}
-
 std::vector<unsigned char> readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -131,18 +108,40 @@ uint16_t le16(const unsigned char* p)
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-// The exported WAV is the song itself: its header, its length, and a clear onset at every accent
-// row (high-frequency energy in the row's first 40 ms against the 40 ms before it).
-TEST(SoundtrackWav, HoldsTheWholeSongWithItsAccentsOnTheirRows)
-{
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("vantrel_wav_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::path wav = dir / "soundtrack.wav";
-    ASSERT_TRUE(writeSoundtrackWav(wav.c_str()));
-    std::vector<unsigned char> bytes = readFile(wav);
-    std::filesystem::remove_all(dir);
+// The exported WAV, read once for the tests below.
+class SoundtrackWav : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("vantrel_wav_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        std::filesystem::path wav = dir / "soundtrack.wav";
+        written = writeSoundtrackWav(wav.c_str());
+        bytes = readFile(wav);
+        std::filesystem::remove_all(dir);
+        if (bytes.size() < 44) return;
+        size_t frames = (bytes.size() - 44) / 4;
+        left.resize(frames);
+        right.resize(frames);
+        for (size_t frame = 0; frame < frames; ++frame) {
+            left[frame] = static_cast<int16_t>(le16(bytes.data() + 44 + 4 * frame)) / 32768.0;
+            right[frame] = static_cast<int16_t>(le16(bytes.data() + 46 + 4 * frame)) / 32768.0;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        bytes = {};
+        left = right = {};
+    }
+    static inline bool written = false;
+    static inline std::vector<unsigned char> bytes;
+    static inline std::vector<double> left, right; ///< full scale 1
+};
 
+TEST_F(SoundtrackWav, HoldsTheWholeSong)
+{
+    ASSERT_TRUE(written);
     ASSERT_GE(bytes.size(), 44u);
     EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
     EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
@@ -154,31 +153,191 @@ TEST(SoundtrackWav, HoldsTheWholeSongWithItsAccentsOnTheirRows)
     uint32_t dataBytes = le32(bytes.data() + 40);
     ASSERT_EQ(bytes.size(), 44u + dataBytes);
     EXPECT_EQ(le32(bytes.data() + 4), 36u + dataBytes);
-    size_t frames = dataBytes / 4;
-    EXPECT_GE(frames / 44100.0, demoRows * secondsPerRow);
+    EXPECT_GE(dataBytes / 4 / 44100.0, demoRows * secondsPerRow);
+}
 
-    std::vector<double> change(frames, 0.0);
-    const unsigned char* pcm = bytes.data() + 44;
-    auto mono = [&](size_t frame) {
-        return (static_cast<int16_t>(le16(pcm + 4 * frame)) +
-                static_cast<int16_t>(le16(pcm + 4 * frame + 2))) /
-               2.0;
+// Loudness as a listener weighs it: the K-weighting of loudness meters (a high shelf for the head,
+// a high-pass for the ear), two biquads at 44.1 kHz; a plain high-pass for the treble.
+struct Biquad {
+    double b0, b1, b2, a1, a2;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double operator()(double x)
+    {
+        double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+constexpr double pi = 3.14159265358979323846;
+constexpr double rate = 44100;
+
+Biquad headShelf()
+{
+    const double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
+    const double k = std::tan(pi * f0 / rate), vh = std::pow(10.0, gainDb / 20), vb = std::pow(vh, 0.4996667741545416);
+    const double a0 = 1 + k / q + k * k;
+    return {(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+            2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+}
+Biquad earHighPass()
+{
+    const double f0 = 38.13547087602444, q = 0.5003270373238773;
+    const double k = std::tan(pi * f0 / rate), a0 = 1 + k / q + k * k;
+    return {1, -2, 1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+}
+Biquad butterworthHighPass(double hz)
+{
+    const double w = 2 * pi * hz / rate, alpha = std::sin(w) / std::sqrt(2.0), c = std::cos(w), a0 = 1 + alpha;
+    return {(1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0};
+}
+
+// Running sums of the power of both channels through two filters: any window's mean at once.
+class PowerSums {
+public:
+    PowerSums(const std::vector<double>& left, const std::vector<double>& right, Biquad first, Biquad second)
+        : sums_(left.size() + 1, 0.0)
+    {
+        Biquad filters[2][2] = {{first, second}, {first, second}};
+        for (size_t i = 0; i < left.size(); ++i) {
+            double l = filters[0][1](filters[0][0](left[i])), r = filters[1][1](filters[1][0](right[i]));
+            sums_[i + 1] = sums_[i] + l * l + r * r;
+        }
+    }
+    double mean(double fromSeconds, double seconds) const
+    {
+        size_t from = std::min(static_cast<size_t>(fromSeconds * rate), sums_.size() - 1);
+        size_t to = std::min(from + static_cast<size_t>(seconds * rate), sums_.size() - 1);
+        return to > from ? (sums_[to] - sums_[from]) / static_cast<double>(to - from) : 0.0;
+    }
+
+private:
+    std::vector<double> sums_;
+};
+
+double lufs(double power) { return -0.691 + 10 * std::log10(std::max(power, 1e-20)); }
+double decibels(double power) { return 10 * std::log10(std::max(power, 1e-20)); }
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A hit stands out of its beats: the momentary loudness (400 ms) after its row at least 3 LU above
+// the median of the same at the four beats on either side, and the treble (above 3 kHz) of its
+// first 100 ms at least 6 dB above the median of the beat rows within 32 rows.
+TEST_F(SoundtrackWav, EveryHitStandsOutOfTheBeatsAroundIt)
+{
+    ASSERT_FALSE(left.empty());
+    struct Case {
+        int row;
+        const char* what;
     };
-    for (size_t frame = 1; frame < frames; ++frame) change[frame] = mono(frame) - mono(frame - 1);
-    auto energy = [&](size_t from, size_t to) {
-        double sum = 1e-3;
-        for (size_t frame = from; frame < to; ++frame) sum += change[frame] * change[frame];
-        return sum;
+    std::vector<Case> hits;
+    for (const timeline::BeatWindow& window : timeline::kBeatWindows) hits.push_back({window.start / 1000, "beat window"});
+    auto colour = [&](const auto& accents) {
+        for (const timeline::ColourAccent& accent : accents) hits.push_back({accent.start / 1000, "colour accent"});
     };
-    const size_t window = 44100 * 40 / 1000;
-    for (int row : accentRows) {
-        size_t start = static_cast<size_t>(row) * 5292; // 0.12 s at 44100 Hz
-        double ratio = energy(start, start + window) / energy(start - window, start);
-        EXPECT_GT(ratio, 2.5) << "row " << row;
+    colour(timeline::kColourAccentsA);
+    colour(timeline::kColourAccentsB);
+    colour(timeline::kColourAccentsC);
+    colour(timeline::kColourAccentsD);
+    for (int row : {128, 256, 512, 640}) hits.push_back({row, "scene cut"});
+    for (int row : {763, 764}) hits.push_back({row, "finale picture"});
+    ASSERT_EQ(hits.size(), 29u + 4u + 2u);
+
+    const PowerSums loudness(left, right, headShelf(), earHighPass());
+    const PowerSums treble(left, right, butterworthHighPass(3000), butterworthHighPass(3000));
+    auto momentary = [&](int row) { return lufs(loudness.mean(row * secondsPerRow, 0.4)); };
+    auto strike = [&](int row) { return decibels(treble.mean(row * secondsPerRow, 0.1)); };
+    for (const Case& hit : hits) {
+        // Beats fall on every fourth row; a hit between beats has its nearest beats on either side.
+        std::vector<double> beats, trebleBeats;
+        const int beatBefore = (hit.row - 1) / 4 * 4, beatAfter = hit.row / 4 * 4 + 4;
+        for (int k = 0; k < 4; ++k) {
+            beats.push_back(momentary(beatBefore - 4 * k));
+            beats.push_back(momentary(beatAfter + 4 * k));
+        }
+        for (int row = beatBefore - 28; row <= beatAfter + 28; row += 4)
+            if (std::abs(row - hit.row) <= 32 && row != hit.row) trebleBeats.push_back(strike(row));
+        double lift = momentary(hit.row) - median(beats);
+        double trebleLift = strike(hit.row) - median(trebleBeats);
+        EXPECT_GE(lift, 3.0) << hit.what << " on row " << hit.row << ": " << lift << " LU";
+        EXPECT_GE(trebleLift, 6.0) << hit.what << " on row " << hit.row << ": " << trebleLift << " dB above 3 kHz";
     }
 }
 
-TEST(SoundtrackWav, FailsCleanlyWhereItCannotWrite)
+// The film ends at 99.81 s: the song has died away by then. The mix sits at -16 LUFS integrated,
+// with a real range between its quiet and loud stretches, and stays 1 dB under full scale between
+// samples too (a 4 times oversampled peak), so no player or speaker clips it.
+TEST_F(SoundtrackWav, FitsItsLoudnessAndPeakAndDiesAwayBeforeTheFilmEnds)
+{
+    ASSERT_FALSE(left.empty());
+    double tail = 0;
+    size_t clipped = 0;
+    for (size_t i = 0; i < left.size(); ++i) {
+        for (double v : {left[i], right[i]}) {
+            if (i >= static_cast<size_t>(99.5 * rate)) tail = std::max(tail, std::fabs(v));
+            if (std::fabs(v) >= 32767.0 / 32768.0) ++clipped;
+        }
+    }
+    EXPECT_LT(20 * std::log10(std::max(tail, 1e-9)), -60.0) << "still sounding after 99.5 s";
+    EXPECT_EQ(clipped, 0u);
+
+    // Oversampled by a Hann-windowed sinc over 16 neighbours.
+    constexpr int half = 8, over = 4;
+    double kernel[over][2 * half];
+    for (int phase = 0; phase < over; ++phase) {
+        for (int k = -half + 1; k <= half; ++k) {
+            double x = static_cast<double>(phase) / over - k;
+            double sinc = x == 0 ? 1 : std::sin(pi * x) / (pi * x);
+            kernel[phase][k + half - 1] = sinc * (0.5 + 0.5 * std::cos(pi * x / half));
+        }
+    }
+    double peak = 0;
+    for (const std::vector<double>* channel : {&left, &right}) {
+        const double* samples = channel->data();
+        for (size_t i = half; i + half < channel->size(); ++i) {
+            peak = std::max(peak, std::fabs(samples[i]));
+            for (int phase = 1; phase < over; ++phase) {
+                double y = 0;
+                for (int k = -half + 1; k <= half; ++k) y += kernel[phase][k + half - 1] * samples[i + k];
+                peak = std::max(peak, std::fabs(y));
+            }
+        }
+    }
+    EXPECT_LE(20 * std::log10(peak), -1.0) << "true peak in dBTP";
+
+    // Integrated: 400 ms blocks every 100 ms, gated at -70 LUFS and 10 LU under their mean.
+    // Range: 3 s blocks, gated at -70 LUFS and 20 LU under their mean, the 10th to 95th percentile.
+    const PowerSums loudness(left, right, headShelf(), earHighPass());
+    const double seconds = left.size() / rate;
+    auto gatedBlocks = [&](double length, double relativeGate) {
+        std::vector<double> blocks;
+        for (double t = 0; t + length <= seconds; t += 0.1)
+            if (lufs(loudness.mean(t, length)) > -70) blocks.push_back(loudness.mean(t, length));
+        double sum = 0;
+        for (double p : blocks) sum += p;
+        double gate = lufs(sum / blocks.size()) - relativeGate;
+        std::vector<double> kept;
+        for (double p : blocks)
+            if (lufs(p) > gate) kept.push_back(p);
+        return kept;
+    };
+    std::vector<double> blocks = gatedBlocks(0.4, 10);
+    double sum = 0;
+    for (double p : blocks) sum += p;
+    EXPECT_NEAR(lufs(sum / blocks.size()), -16.0, 1.0) << "integrated loudness in LUFS";
+    std::vector<double> shortTerm = gatedBlocks(3.0, 20);
+    std::sort(shortTerm.begin(), shortTerm.end());
+    auto percentile = [&](double q) { return lufs(shortTerm[static_cast<size_t>(q * (shortTerm.size() - 1) + 0.5)]); };
+    EXPECT_GE(percentile(0.95) - percentile(0.10), 6.0) << "loudness range in LU";
+}
+
+TEST(SoundtrackWavExport, FailsCleanlyWhereItCannotWrite)
 {
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("vantrel_nowav_" + std::to_string(getpid()));

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -165,12 +167,25 @@ TEST_F(StillFile, GoesIntoAFifoThatIsReadAndLeavesItThere)
     // The reader is there before the write: the demo never waits for one.
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
+    std::atomic<bool> writerDone{false};
     std::thread drain([&] {
         fcntl(reader, F_SETFL, 0);
         uint8_t buffer[65536];
-        for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) received.insert(received.end(), buffer, buffer + n);
+        // Until the writer has opened the FIFO, a read finds no writer and returns 0 at once: only
+        // a 0 after the writer is done ends the reading.
+        for (;;) {
+            const ssize_t n = read(reader, buffer, sizeof buffer);
+            if (n > 0) {
+                received.insert(received.end(), buffer, buffer + n);
+            } else if (writerDone) {
+                break;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
     });
     const bool written = writeStillFile(fifo.c_str());
+    writerDone = true;
     drain.join();
     close(reader);
     EXPECT_TRUE(written);

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+// A cell colour given as entry n of the 256-colour set is kPalette256 | n.
+constexpr int64_t kPalette256 = 0x2000000;
+
 struct VtCell {
     char32_t ch = U' ';
-    int64_t fg = -1;  // -1 default; 0..15 SGR colours; 0x1000000 | rgb for 24-bit
+    int64_t fg = -1;  // -1 default; 0..15 SGR colours; 0x1000000 | rgb for 24-bit; kPalette256 | n for entry n
     int64_t bg = -1;
 };
 
@@ -124,6 +127,16 @@ private:
 
     void feedByte(unsigned char b)
     {
+        // As real terminals do: CAN and SUB end any sequence, ESC starts a new one.
+        if (b == 0x18 || b == 0x1A) {
+            state_ = State::Ground;
+            utf8Left_ = 0;
+            return;
+        }
+        if (b == 0x1B && state_ == State::Csi) {
+            state_ = State::Escape;
+            return;
+        }
         switch (state_) {
         case State::Ground: ground(b); return;
         case State::Escape: escape(b); return;
@@ -206,6 +219,10 @@ private:
             else if (v >= 100 && v <= 107) bg_ = v - 100 + 8;
             else if (v == 39) fg_ = -1;
             else if (v == 49) bg_ = -1;
+            else if ((v == 38 || v == 48) && arg(n, i + 1, 0) == 5) {
+                (v == 38 ? fg_ : bg_) = kPalette256 | arg(n, i + 2, 0);
+                i += 2;
+            }
             else if ((v == 38 || v == 48) && arg(n, i + 1, 0) == 2) {
                 const int64_t rgb = 0x1000000 | arg(n, i + 2, 0) << 16 | arg(n, i + 3, 0) << 8 | arg(n, i + 4, 0);
                 (v == 38 ? fg_ : bg_) = rgb;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "raytrace/sphere.h"
+#include "timeline/beat_table.h"
 #include "timeline/script_support.h"
 #include "timeline/scripts.h"
 
@@ -13,7 +14,8 @@ using namespace timeline;
 
 namespace {
 
-constexpr ObjectSlot kLastPieceSlot = kRightFollowerSlot;  // the tunnel's slot to this one make up the scene
+// The scene is the eight slots from the tunnel to this one.
+constexpr ObjectSlot kLastPieceSlot = kRightFollowerSlot;
 
 // Ease of a capsule glide: sin(v pi/2) and cos(v pi/2) of a progress value.
 double easeSin(float v) { return std::sin(static_cast<double>(v) * static_cast<double>(kHalfPi)); }
@@ -47,24 +49,12 @@ void setBaseColours(Scene& scene)
     for (int slot = kLeftCapsuleSlot; slot <= kRightFollowerSlot; ++slot) colourSlot(scene, slot, 2);
 }
 
-struct Accent {
-    int32_t start;
-    int32_t end;
-};
-
-// Accents of the second showing, each clipped to the block that tests it.
-constexpr Accent kAccentsA[] = {{648000, 650000}, {655000, 656000}};
-constexpr Accent kAccentsB[] = {{664000, 666000}, {671000, 672000}};
-constexpr Accent kAccentsC[] = {{680000, 682000}, {687000, 690000}, {696000, 698000}, {703000, 704000}};
-constexpr Accent kAccentsD[] = {{712000, 714000}, {719000, 722000}, {728000, 730000},
-                                {735000, 738000}, {744000, 746000}, {751000, 753000}};
-
 // Base colours, then colour 4 on all eight pieces if T falls on one of the block's accents.
 template <size_t count>
-void colourBlock(int32_t T, Scene& scene, const Accent (&accents)[count])
+void colourBlock(int32_t T, Scene& scene, const ColourAccent (&accents)[count])
 {
     setBaseColours(scene);
-    for (const Accent& accent : accents) {
+    for (const ColourAccent& accent : accents) {
         if (inWindow(T, accent.start, accent.end)) {
             for (int slot = kTunnelSlot; slot <= kLastPieceSlot; ++slot) colourSlot(scene, slot, 4);
             return;
@@ -134,7 +124,7 @@ constexpr ScriptWindow kWindows[] = {
          showScene(scene);
          placeCapsule(scene, kLeftCapsuleSlot, -9, 0, 100.0 - 100.0 * static_cast<double>(v));
          follow(scene, kLeftCapsuleSlot, kLeftFollowerSlot, 32);
-         colourBlock(T, scene, kAccentsA);
+         colourBlock(T, scene, kColourAccentsA);
      }},
     {656000, 672000, [](Scene& scene, float v, int32_t T) {
          // The sine of elapsed ticks times 17.1 gives a new, nearly random shake every frame.
@@ -143,15 +133,15 @@ constexpr ScriptWindow kWindows[] = {
          placeCapsule(scene, kLeftCapsuleSlot, -9.0 - 15.0 * easeSin(v), shake - 2.0 * static_cast<double>(v),
                       -100.0 * static_cast<double>(v));
          follow(scene, kLeftCapsuleSlot, kLeftFollowerSlot, 32);
-         colourBlock(T, scene, kAccentsB);
+         colourBlock(T, scene, kColourAccentsB);
      }},
     {672000, 704000, [](Scene& scene, float, int32_t T) {
          leftPairAside(scene);
-         colourBlock(T, scene, kAccentsC);
+         colourBlock(T, scene, kColourAccentsC);
      }},
     {704000, 753000, [](Scene& scene, float, int32_t T) {
          leftPairAside(scene);
-         colourBlock(T, scene, kAccentsD);
+         colourBlock(T, scene, kColourAccentsD);
      }},
     {753000, 755000, hideScene},
 };

@@ -9,7 +9,9 @@ enum Instrument : int {
     Snare,
     ClosedHat,
     OpenHat,
-    Crash,
+    Crash,      ///< the long crash of the big hits and the scene cuts
+    ShortCrash, ///< the same cymbal choked, for hits that follow each other closely
+    PushCrash,  ///< choked at once, for a push on the last row of a bar
     Riser,
     Bass,
     Pad,
@@ -17,6 +19,7 @@ enum Instrument : int {
     Arp,
     Stab,
     Tom,
+    Boom,
 };
 
 /// Synthesises every sample and adds the instruments in the order of the enum.

@@ -250,35 +250,42 @@ void checkLimits(const ItModule& module)
     }
 }
 
-} // namespace
-
-std::vector<uint8_t> writeItModule(const ItModule& module)
-{
-    checkLimits(module);
-    // Cut the grid into patterns; identical ones are stored once.
-    std::vector<std::vector<uint8_t>> patterns;
-    std::vector<uint16_t> patternRows;
+// The grid cut into patterns of itRowsPerPattern rows, identical ones stored once, and the order
+// list that plays them back in grid order, ended by its marker.
+struct PatternSet {
+    std::vector<std::vector<uint8_t>> packed;  // each pattern's packed rows
+    std::vector<uint16_t> rows;                // each pattern's row count
     std::vector<uint8_t> orders;
+};
+
+PatternSet cutPatterns(const ItModule& module)
+{
+    PatternSet set;
     for (size_t first = 0; first < module.grid.size(); first += itRowsPerPattern) {
         size_t rows = std::min<size_t>(itRowsPerPattern, module.grid.size() - first);
         std::vector<uint8_t> packed = packRows(module, first, rows);
         size_t index = 0;
-        while (index < patterns.size() && !(patternRows[index] == rows && patterns[index] == packed)) ++index;
-        if (index == patterns.size()) {
-            patterns.push_back(std::move(packed));
-            patternRows.push_back(static_cast<uint16_t>(rows));
+        while (index < set.packed.size() && !(set.rows[index] == rows && set.packed[index] == packed)) ++index;
+        if (index == set.packed.size()) {
+            set.packed.push_back(std::move(packed));
+            set.rows.push_back(static_cast<uint16_t>(rows));
         }
-        orders.push_back(static_cast<uint8_t>(index));
+        set.orders.push_back(static_cast<uint8_t>(index));
     }
     // Order values 200 and up are markers, and the list itself ends with one.
-    if (patterns.size() > 200 || orders.size() > 255)
+    if (set.packed.size() > 200 || set.orders.size() > 255)
         throw std::invalid_argument("module: too many patterns");
-    for (const std::vector<uint8_t>& packed : patterns) {
+    for (const std::vector<uint8_t>& packed : set.packed) {
         if (packed.size() > 0xFFFF) throw std::invalid_argument("module: a pattern too large");
     }
-    orders.push_back(orderEnd);
+    set.orders.push_back(orderEnd);
+    return set;
+}
 
-    Bytes out;
+// The song header: name, counts, flags, the song's volumes and speed, the 64 channels' pans and
+// volumes, and the order list.
+void writeSongHeader(Bytes& out, const ItModule& module, const PatternSet& patterns)
+{
     out.u8('I');
     out.u8('M');
     out.u8('P');
@@ -286,10 +293,10 @@ std::vector<uint8_t> writeItModule(const ItModule& module)
     out.text(module.name, 26);
     out.u8(4);
     out.u8(16); // row highlights: beat, bar
-    out.u16(static_cast<uint16_t>(orders.size()));
+    out.u16(static_cast<uint16_t>(patterns.orders.size()));
     out.u16(static_cast<uint16_t>(module.instruments.size()));
     out.u16(static_cast<uint16_t>(module.samples.size()));
-    out.u16(static_cast<uint16_t>(patterns.size()));
+    out.u16(static_cast<uint16_t>(patterns.packed.size()));
     out.u16(trackerVersion);
     out.u16(trackerVersion);
     out.u16(1 | 4 | 8); // stereo, instruments, linear slides
@@ -307,34 +314,13 @@ std::vector<uint8_t> writeItModule(const ItModule& module)
         out.u8(channel < module.channelCount ? module.channelPan[channel] : 32 | 128);
     for (int channel = 0; channel < 64; ++channel)
         out.u8(channel < module.channelCount ? module.channelVolume[channel] : 64);
-    for (uint8_t order : orders) out.u8(order);
+    for (uint8_t order : patterns.orders) out.u8(order);
+}
 
-    size_t offsetTable = out.size();
-    out.zeros(4 * (module.instruments.size() + module.samples.size() + patterns.size()));
-    size_t nextOffset = offsetTable;
-    auto setOffset = [&](uint32_t value) {
-        out.patch32(nextOffset, value);
-        nextOffset += 4;
-    };
-
-    for (const ItInstrument& instrument : module.instruments) {
-        setOffset(static_cast<uint32_t>(out.size()));
-        writeInstrument(out, instrument);
-    }
-    // Sample data follows the patterns; its offsets are known once the patterns are laid out.
-    size_t sampleHeaders = out.size();
-    for (size_t i = 0; i < module.samples.size(); ++i) {
-        setOffset(static_cast<uint32_t>(out.size()));
-        out.zeros(sampleHeaderSize);
-    }
-    for (size_t i = 0; i < patterns.size(); ++i) {
-        setOffset(static_cast<uint32_t>(out.size()));
-        out.u16(static_cast<uint16_t>(patterns[i].size()));
-        out.u16(patternRows[i]);
-        out.u32(0);
-        out.append(patterns[i]);
-    }
-    std::vector<uint8_t> bytes = out.take();
+// Fills the sample headers that were held at sampleHeaders with their real offsets, now that
+// everything before the sample data is laid out, and appends the sample data.
+void appendSamples(std::vector<uint8_t>& bytes, size_t sampleHeaders, const ItModule& module)
+{
     Bytes headers;
     size_t dataOffset = bytes.size();
     std::vector<uint8_t> data;
@@ -346,5 +332,42 @@ std::vector<uint8_t> writeItModule(const ItModule& module)
     std::vector<uint8_t> headerBytes = headers.take();
     std::copy(headerBytes.begin(), headerBytes.end(), bytes.begin() + sampleHeaders);
     bytes.insert(bytes.end(), data.begin(), data.end());
+}
+
+} // namespace
+
+std::vector<uint8_t> writeItModule(const ItModule& module)
+{
+    checkLimits(module);
+    const PatternSet patterns = cutPatterns(module);
+    Bytes out;
+    writeSongHeader(out, module, patterns);
+
+    // The offset table, filled in as the instruments, sample headers and patterns are laid out.
+    size_t nextOffset = out.size();
+    out.zeros(4 * (module.instruments.size() + module.samples.size() + patterns.packed.size()));
+    auto setOffset = [&](uint32_t value) {
+        out.patch32(nextOffset, value);
+        nextOffset += 4;
+    };
+    for (const ItInstrument& instrument : module.instruments) {
+        setOffset(static_cast<uint32_t>(out.size()));
+        writeInstrument(out, instrument);
+    }
+    // Sample data follows the patterns; its offsets are known once the patterns are laid out.
+    size_t sampleHeaders = out.size();
+    for (size_t i = 0; i < module.samples.size(); ++i) {
+        setOffset(static_cast<uint32_t>(out.size()));
+        out.zeros(sampleHeaderSize);
+    }
+    for (size_t i = 0; i < patterns.packed.size(); ++i) {
+        setOffset(static_cast<uint32_t>(out.size()));
+        out.u16(static_cast<uint16_t>(patterns.packed[i].size()));
+        out.u16(patterns.rows[i]);
+        out.u32(0);
+        out.append(patterns.packed[i]);
+    }
+    std::vector<uint8_t> bytes = out.take();
+    appendSamples(bytes, sampleHeaders, module);
     return bytes;
 }

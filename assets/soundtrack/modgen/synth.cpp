@@ -121,7 +121,75 @@ ItSample synthMetalNoise(uint32_t length, uint32_t rate)
     return sample;
 }
 
-ItSample synthLoop(const std::vector<Partial>& partials, uint32_t length, int rootCycles)
+ItSample synthCrash(uint32_t attackLength, uint32_t loopLength, uint32_t rate)
+{
+    // Partials spread by a fixed rule between 400 Hz and 12 kHz, denser at the top, each with a
+    // slow wobble of its own: the shimmer that tells a cymbal from a hat's fizz.
+    constexpr int partialCount = 48;
+    double frequency[partialCount], wobble[partialCount];
+    Noise pick(0xC7A5u);
+    for (int p = 0; p < partialCount; ++p) {
+        double position = (p + 0.5 + 0.4 * pick.next()) / partialCount;
+        frequency[p] = 400.0 * std::pow(30.0, std::sqrt(position));
+        wobble[p] = 3.0 + 4.0 * (pick.next() + 1.0);
+    }
+    const uint32_t length = attackLength + loopLength;
+    std::vector<double> signal(length);
+    Noise noise(0xC2A5u);
+    HighPass body(2500.0, rate), air(3500.0, rate);
+    LowPass top(11000.0, rate);
+    for (uint32_t i = 0; i < length; ++i) {
+        double t = static_cast<double>(i) / rate;
+        double metal = 0;
+        for (int p = 0; p < partialCount; ++p)
+            metal += std::sin(2 * pi * frequency[p] * t + 0.8 * std::sin(2 * pi * wobble[p] * t) + p);
+        double hiss = air(noise.next());
+        // The strike: a bright burst that settles into the ring within the attack.
+        double strike = 1.0 + 0.8 * std::exp(-t / 0.03);
+        signal[i] = top(body(strike * (metal / std::sqrt(partialCount) * 0.55 + hiss * 0.9)));
+    }
+    // Saturated to a low crest factor: a loud cymbal for its peak, which the mix needs.
+    double rms = 0;
+    for (double v : signal) rms += v * v;
+    rms = std::sqrt(rms / length);
+    for (double& v : signal) v = std::tanh(1.6 * v / rms);
+    ItSample sample;
+    sample.name = "crash";
+    sample.data = normalise(signal, 0.95);
+    sample.sixteenBit = false;
+    sample.c5Speed = rate;
+    sample.loop = true;
+    sample.pingPong = true;
+    sample.loopBegin = attackLength;
+    sample.loopEnd = length;
+    return sample;
+}
+
+ItSample synthBoom(double seconds, double startHz, double endHz, double drive, uint32_t rate)
+{
+    size_t length = static_cast<size_t>(seconds * rate);
+    std::vector<double> signal(length);
+    Noise noise(0xB0B0u);
+    LowPass thump(900.0, rate);
+    double phase = 0;
+    for (size_t i = 0; i < length; ++i) {
+        double t = static_cast<double>(i) / rate;
+        double frequency = endHz + (startHz - endHz) * std::exp(-t / 0.06);
+        phase += 2.0 * pi * frequency / rate;
+        double body = std::sin(phase) * std::exp(-t / (seconds * 0.4));
+        double hit = thump(noise.next()) * std::exp(-t / 0.012);
+        double fadeTail = std::min(1.0, (seconds - t) / 0.05);
+        signal[i] = std::tanh(drive * (body + hit)) * fadeTail;
+    }
+    ItSample sample;
+    sample.name = "boom";
+    sample.data = normalise(signal, 0.98);
+    sample.sixteenBit = false;
+    sample.c5Speed = rate;
+    return sample;
+}
+
+ItSample synthLoop(const std::vector<Partial>& partials, uint32_t length, int rootCycles, double drive)
 {
     std::vector<double> signal(length, 0.0);
     // Fixed phases spread by a simple rule: no randomness, no peaky waveform.
@@ -131,6 +199,11 @@ ItSample synthLoop(const std::vector<Partial>& partials, uint32_t length, int ro
             signal[i] +=
                 partials[p].amplitude * std::sin(2.0 * pi * partials[p].cyclesPerLoop * i / length + phase);
         }
+    }
+    if (drive > 0) {
+        double largest = 1e-9;
+        for (double v : signal) largest = std::max(largest, std::fabs(v));
+        for (double& v : signal) v = std::tanh(drive * v / largest);
     }
     ItSample sample;
     sample.data = normalise(signal, 0.9);

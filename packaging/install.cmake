@@ -1,0 +1,45 @@
+# Installing and packaging: the two programs, the overlay picture in the data folder (where the
+# programs look for it last), the manual pages and the licence. `cpack -G DEB` packages the same
+# tree for /usr, with its run-time dependencies read from the programs by dpkg-shlibdeps.
+install(TARGETS vantrel vantrel-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${VANTREL_BIN_DIR}/varad.dat DESTINATION ${VANTREL_DATA_SUBDIR})
+
+# Manual pages, compressed as Debian installs them (man reads them either way).
+set(VANTREL_MAN_PAGES man6/vantrel.6 man1/vantrel-render.1)  # section folder / file in man/
+foreach(page ${VANTREL_MAN_PAGES})
+  get_filename_component(name ${page} NAME)
+  get_filename_component(section ${page} DIRECTORY)
+  set(compressed ${CMAKE_BINARY_DIR}/man/${name}.gz)
+  add_custom_command(
+    OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/man/${name} > ${compressed}
+    DEPENDS ${CMAKE_SOURCE_DIR}/man/${name}
+    COMMENT "Compressing the manual page ${name}")
+  list(APPEND VANTREL_COMPRESSED_PAGES ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/${section})
+endforeach()
+add_custom_target(vantrel_man ALL DEPENDS ${VANTREL_COMPRESSED_PAGES})
+
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_NAME vantrel)
+set(CPACK_PACKAGE_VENDOR "the Vantrel developers")
+set(CPACK_PACKAGE_CONTACT "the Vantrel developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "About 100 seconds of ray-traced animated 3D scenes, one ray per character cell of an\n80 x 50 screen, shown as dithered shade characters in sixteen colours, in step with a\ntracker-module soundtrack. vantrel-render renders the same film offline.")
+find_program(VANTREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(VANTREL_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  # Without dpkg-dev: the libraries the programs link, by their Debian 12 package names.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libc6, libstdc++6, libgcc-s1, libopenmpt0, libportaudio2, libasound2, libjack-jackd2-0 | libjack0, zlib1g, libtinfo6")
+endif()
+include(CPack)

@@ -1,0 +1,266 @@
+#include "render/share_run.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "driver/still.h"
+#include "raytrace/renderer.h"
+#include "render/console_picture.h"
+#include "render/frame_schedule.h"
+#include "render/soundtrack_clip.h"
+
+namespace {
+
+bool selected(const RenderOptions& options, int64_t frame, int32_t clock)
+{
+    return clock >= options.fromClock && clock < options.toClock && frame % options.every == 0;
+}
+
+int64_t frameMillisecond(int64_t frame, int32_t fps) { return frame * 1000 / fps; }
+
+// The 16 console colours as a 16 x 16 RGB palette picture, for GIFs of the console look.
+int paletteFile(std::string& error)
+{
+    uint8_t palette[256 * 3];
+    for (int i = 0; i < 256; ++i) std::memcpy(palette + 3 * i, &kConsolePalette[3 * (i % 16)], 3);
+    int fd = memfd_create("vantrel-palette.rgb", MFD_CLOEXEC);
+    if (fd < 0 || ::write(fd, palette, sizeof palette) != ssize_t(sizeof palette) || lseek(fd, 0, SEEK_SET) != 0) {
+        error = std::string("cannot hold the GIF palette: ") + std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool openVideo(const RenderOptions& options, const std::string& path, bool gif, VideoOutput& video,
+               std::string& error)
+{
+    const ShareOptions& share = options.share;
+    const FramePlan& plan = share.plan;
+    VideoFormat format;
+    if (gif) format.container = VideoContainer::Gif;
+    else if (!videoContainerFor(path, format.container, error)) return false;
+    if (share.look == VideoLook::Rays) {
+        format.pictureWidth = share.raysWidth;
+        format.pictureHeight = share.raysHeight;
+        format.scale = 1;
+    } else {
+        format.pictureWidth = kPictureWidth;
+        format.pictureHeight = kPictureHeight;
+        format.scale = share.effectiveScale();
+        format.fixedPalette = true;
+    }
+    format.rateNumerator = options.fps;
+    format.rateDenominator = options.every;
+    if (!video.file.open(path)) {
+        error = video.file.errorText();
+        return false;
+    }
+    // A file to be replaced is written by ffmpeg through its own opening of the descriptor, which
+    // it can seek; a pipe, device or standard output gets the video as a stream.
+    format.seekableOutput = !video.file.writesInPlace();
+
+    int extra = -1;
+    if (format.container == VideoContainer::Gif) {
+        if (format.fixedPalette && (extra = paletteFile(error)) < 0) return false;
+    } else {
+        // The sound of exactly the part's frames: it starts and ends with them.
+        extra = soundtrackClipFile(frameSample(plan.firstFrame, options.fps),
+                                   frameSample(plan.lastFrame + options.every, options.fps), error);
+        if (extra < 0) return false;
+    }
+    // ffmpeg's descriptor 3 is the output, 4 the sound or the palette.
+    const std::string extraName = extra >= 0 ? "pipe:4" : "";
+    const std::vector<std::string> arguments = ffmpegArguments(format, gif ? "" : extraName, gif ? extraName : "",
+                                                               format.seekableOutput ? "file:/dev/fd/3" : "pipe:3");
+    std::vector<int> fds = {video.file.descriptor()};
+    if (extra >= 0) fds.push_back(extra);
+    bool started = video.encoder.start(arguments, fds, error);
+    if (extra >= 0) close(extra);
+    if (!started) error = path + ": " + error;
+    return started;
+}
+
+bool sendPicture(VideoOutput& video, const std::vector<uint8_t>& picture, std::string& error)
+{
+    if (!video.encoder.running()) return true;
+    if (video.encoder.write(picture.data(), picture.size(), error)) return true;
+    error = "cannot write " + video.file.path() + ": " + error;
+    return false;
+}
+
+bool finishVideo(VideoOutput& video, std::string& error)
+{
+    if (!video.encoder.running()) return true;
+    if (video.encoder.finish(error)) return true;
+    error = "cannot write " + video.file.path() + ": " + error;
+    return false;
+}
+
+}  // namespace
+
+bool planFrames(RenderOptions& options, std::string& error)
+{
+    FramePlan& plan = options.share.plan;
+    plan = FramePlan{};
+    for (int64_t k = 0;; ++k) {
+        const int32_t clock = scheduleClock(k, options.fps);
+        if (filmHasEnded(clock)) break;
+        if (!selected(options, k, clock)) continue;
+        if (plan.originFrame < 0) plan.originFrame = k;
+        ++plan.totalFrames;
+    }
+    const int64_t parts = options.share.segments, part = options.share.segment;
+    if (plan.totalFrames == 0 && (options.wantsFrames() || options.share.wantsFrames())) {
+        error = "no frame of the film lies in the range asked for";
+        return false;
+    }
+    if (parts > 1 && plan.totalFrames < parts) {
+        error = "--segment " + std::to_string(part) + "/" + std::to_string(parts) + ": the range has only " +
+                std::to_string(plan.totalFrames) + " frames to split";
+        return false;
+    }
+    // Part K holds the selected frames with index floor((K-1) M / N) up to below floor(K M / N).
+    const int64_t firstIndex = (part - 1) * plan.totalFrames / parts;
+    const int64_t endIndex = part * plan.totalFrames / parts;
+    plan.firstIndex = firstIndex;
+    plan.partFrames = endIndex - firstIndex;
+    plan.lastPart = part == parts;
+    int64_t index = 0, nextFrame = -1;
+    for (int64_t k = 0;; ++k) {
+        const int32_t clock = scheduleClock(k, options.fps);
+        if (filmHasEnded(clock)) break;
+        if (!selected(options, k, clock)) continue;
+        if (index == firstIndex - 1) plan.previousFrame = k;
+        if (index == firstIndex) plan.firstFrame = k;
+        if (index == endIndex - 1) plan.lastFrame = k;
+        if (index == endIndex) nextFrame = k;
+        ++index;
+    }
+    if (parts > 1 && plan.firstFrame >= 0) {
+        options.fromClock = scheduleClock(plan.firstFrame, options.fps);
+        if (nextFrame >= 0) options.toClock = scheduleClock(nextFrame, options.fps);
+    }
+    return true;
+}
+
+bool openShareOutputs(const RenderOptions& options, ShareOutputs& outputs, std::string& error)
+{
+    const ShareOptions& share = options.share;
+    if (share.wantsPictures()) {
+        if (share.look == VideoLook::Rays) {
+            outputs.rays.assign(size_t(share.raysWidth) * size_t(share.raysHeight), 0);
+            outputs.picture.assign(outputs.rays.size() * 3, 0);
+        } else {
+            outputs.picture.assign(size_t(kPictureWidth) * kPictureHeight * 3, 0);
+        }
+    }
+    if (!share.videoPath.empty() && !openVideo(options, share.videoPath, false, outputs.video, error)) return false;
+    if (!share.gifPath.empty() && !openVideo(options, share.gifPath, true, outputs.gif, error)) return false;
+    if (outputs.gif.file.isOpen() && !checkShareTarget(outputs, "--gif", outputs.gif.file, error)) return false;
+    if (!share.asciicastPath.empty()) {
+        if (!outputs.asciicast.open(share.asciicastPath)) {
+            error = outputs.asciicast.errorText();
+            return false;
+        }
+        outputs.cast.begin(share.trueColour, frameMillisecond(share.plan.originFrame, options.fps));
+        if (share.plan.previousFrame < 0) {
+            const std::string header = outputs.cast.header();
+            if (!outputs.asciicast.write(header.data(), header.size())) {
+                error = outputs.asciicast.errorText();
+                return false;
+            }
+        }
+    }
+    if (outputs.asciicast.isOpen() && !checkShareTarget(outputs, "--asciicast", outputs.asciicast, error)) return false;
+    if (options.wantsFrames() || share.wantsFrames()) startProgress(outputs.progress, share.plan.partFrames, share.quiet);
+    return true;
+}
+
+bool checkShareTarget(const ShareOutputs& outputs, const char* option, const OutputFile& other, std::string& error)
+{
+    const std::pair<const char*, const OutputFile*> mine[] = {
+        {"--video", &outputs.video.file}, {"--gif", &outputs.gif.file}, {"--asciicast", &outputs.asciicast}};
+    for (const auto& [name, file] : mine) {
+        if (!file->isOpen() || file == &other || !file->sameTargetAs(other)) continue;
+        error = std::string(option) + " " + other.path() + " and " + name + " " + file->path() + " are the same file";
+        return false;
+    }
+    return true;
+}
+
+bool shareNeedsFrame(const RenderOptions& options, int64_t frame)
+{
+    return !options.share.asciicastPath.empty() && frame == options.share.plan.previousFrame;
+}
+
+bool shareFrame(const RenderOptions& options, ShareOutputs& outputs, Scene& scene, int64_t frame,
+                const uint32_t* cells, bool output, std::string& error)
+{
+    const ShareOptions& share = options.share;
+    if (!output) {
+        if (cells && shareNeedsFrame(options, frame)) outputs.cast.seen(cells);
+        return true;
+    }
+    if (!share.asciicastPath.empty()) {
+        static char line[kMaxEventBytes];
+        const size_t length = outputs.cast.frame(cells, frameMillisecond(frame, options.fps), line);
+        if (length > 0 && !outputs.asciicast.write(line, length)) {
+            error = outputs.asciicast.errorText();
+            return false;
+        }
+    }
+    if (share.wantsPictures()) {
+        uint8_t* rgb = outputs.picture.data();
+        if (share.look == VideoLook::Rays) {
+            renderFrame(scene, outputs.rays.data(), uint16_t(share.raysWidth), uint16_t(share.raysHeight));
+            for (uint32_t shade : outputs.rays) {
+                const StillColour colour = stillColour(shade);
+                *rgb++ = colour.red;
+                *rgb++ = colour.green;
+                *rgb++ = colour.blue;
+            }
+        } else {
+            static uint8_t indices[kPictureWidth * kPictureHeight];
+            drawConsolePicture(cells, indices);
+            for (uint8_t index : indices) {
+                std::memcpy(rgb, &kConsolePalette[3 * index], 3);
+                rgb += 3;
+            }
+        }
+        if (!sendPicture(outputs.video, outputs.picture, error) || !sendPicture(outputs.gif, outputs.picture, error))
+            return false;
+    }
+    advanceProgress(outputs.progress);
+    return true;
+}
+
+bool finishShareOutputs(const RenderOptions& options, ShareOutputs& outputs, std::string& error)
+{
+    const FramePlan& plan = options.share.plan;
+    if (outputs.asciicast.isOpen() && plan.lastPart) {
+        const std::string end = outputs.cast.end(frameMillisecond(plan.lastFrame + options.every, options.fps));
+        if (!outputs.asciicast.write(end.data(), end.size())) {
+            error = outputs.asciicast.errorText();
+            return false;
+        }
+    }
+    return finishVideo(outputs.video, error) && finishVideo(outputs.gif, error);
+}
+
+bool commitShareOutputs(ShareOutputs& outputs, std::string& error)
+{
+    for (OutputFile* file : {&outputs.video.file, &outputs.gif.file, &outputs.asciicast}) {
+        if (file->isOpen() && !file->commit()) {
+            error = file->errorText();
+            return false;
+        }
+    }
+    return true;
+}
+
+void endShareProgress(ShareOutputs& outputs, bool finished) { endProgress(outputs.progress, finished); }

@@ -1,0 +1,94 @@
+#include "render/soundtrack_clip.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#ifdef VANTREL_HAVE_MUSIC
+#include "music/song_mix.h"
+#endif
+
+namespace {
+
+constexpr int32_t kSampleRate = 44100;
+
+void putLe(uint8_t* at, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+bool writeAll(int fd, const void* data, size_t size)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+int64_t frameSample(int64_t frame, int32_t fps) { return frame * kSampleRate / fps; }
+
+int soundtrackClipFile(int64_t firstSample, int64_t endSample, std::string& error)
+{
+#ifdef VANTREL_HAVE_MUSIC
+    openmpt_module* song = loadSoundtrack();
+    if (!song) {
+        error = "cannot load the soundtrack";
+        return -1;
+    }
+    // No dither, as --wav: the same song always gives the same samples.
+    openmpt_module_ctl_set_integer(song, "dither", 0);
+    const int64_t count = endSample > firstSample ? endSample - firstSample : 0;
+    std::vector<int16_t> samples(static_cast<size_t>(count) * 2, 0);
+    // Rendered from the start and the lead-in dropped: the samples are those of the whole song.
+    std::vector<int16_t> chunk(2 * 4096);
+    int64_t position = 0;
+    while (position < endSample) {
+        size_t frames = openmpt_module_read_interleaved_stereo(song, kSampleRate, 4096, chunk.data());
+        if (frames == 0) break;
+        for (size_t i = 0; i < frames; ++i, ++position)
+            if (position >= firstSample && position < endSample)
+                std::memcpy(&samples[static_cast<size_t>(position - firstSample) * 2], &chunk[i * 2], 4);
+    }
+    openmpt_module_destroy(song);
+
+    uint8_t header[44];
+    const uint32_t dataBytes = static_cast<uint32_t>(count * 4);
+    std::memcpy(header, "RIFF", 4);
+    putLe(header + 4, 36 + dataBytes, 4);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    putLe(header + 16, 16, 4);
+    putLe(header + 20, 1, 2);  // PCM
+    putLe(header + 22, 2, 2);
+    putLe(header + 24, kSampleRate, 4);
+    putLe(header + 28, kSampleRate * 4, 4);
+    putLe(header + 32, 4, 2);
+    putLe(header + 34, 16, 2);
+    std::memcpy(header + 36, "data", 4);
+    putLe(header + 40, dataBytes, 4);
+
+    int fd = memfd_create("vantrel-soundtrack.wav", MFD_CLOEXEC);
+    // Samples are little endian in the file; this host is too (x86-64, ARM64).
+    if (fd < 0 || !writeAll(fd, header, sizeof header) ||
+        !writeAll(fd, samples.data(), samples.size() * sizeof(int16_t)) || lseek(fd, 0, SEEK_SET) != 0) {
+        error = std::string("cannot hold the soundtrack for the video: ") + std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return fd;
+#else
+    (void)firstSample;
+    (void)endSample;
+    error = "this build has no soundtrack";
+    return -1;
+#endif
+}

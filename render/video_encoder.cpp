@@ -1,0 +1,221 @@
+#include "render/video_encoder.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+std::string lowerExtension(const std::string& path)
+{
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+void add(std::vector<std::string>& arguments, std::initializer_list<const char*> words)
+{
+    for (const char* word : words) arguments.emplace_back(word);
+}
+
+}  // namespace
+
+bool videoContainerFor(const std::string& path, VideoContainer& container, std::string& error)
+{
+    const std::string extension = lowerExtension(path);
+    if (path == "-") container = VideoContainer::Mkv;  // standard output: the container that streams
+    else if (extension == "mp4") container = VideoContainer::Mp4;
+    else if (extension == "webm") container = VideoContainer::Webm;
+    else if (extension == "mkv") container = VideoContainer::Mkv;
+    else if (extension == "gif") container = VideoContainer::Gif;
+    else {
+        error = "'" + path + "' names no video container (.mp4, .webm, .mkv)";
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> ffmpegArguments(const VideoFormat& format, const std::string& soundInput,
+                                         const std::string& paletteInput, const std::string& outputName)
+{
+    const bool gif = format.container == VideoContainer::Gif;
+    const int width = format.pictureWidth * format.scale, height = format.pictureHeight * format.scale;
+    // 4:2:0 halves the chroma: exact where every 2 x 2 block of pixels is one colour (an even
+    // enlargement) and harmless for natural pictures; else full chroma keeps the patterns crisp.
+    const bool evenSize = width % 2 == 0 && height % 2 == 0;
+    const bool halfChroma = evenSize && (format.scale % 2 == 0 || (format.scale == 1 && !format.fixedPalette));
+
+    std::vector<std::string> a;
+    add(a, {"-hide_banner", "-nostdin", "-loglevel", "error", "-y"});
+    const std::string size = std::to_string(format.pictureWidth) + "x" + std::to_string(format.pictureHeight);
+    const std::string rate = std::to_string(format.rateNumerator) + "/" + std::to_string(format.rateDenominator);
+    add(a, {"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size"});
+    a.push_back(size);
+    add(a, {"-framerate"});
+    a.push_back(rate);
+    add(a, {"-i", "pipe:0"});
+    const bool sound = !gif && !soundInput.empty();
+    if (sound) {
+        add(a, {"-f", "wav", "-i"});
+        a.push_back(soundInput);
+    }
+
+    std::string enlarge = "scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=neighbor";
+    if (gif) {
+        if (format.fixedPalette) {
+            add(a, {"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", "16x16", "-i"});
+            a.push_back(paletteInput);
+            add(a, {"-filter_complex"});
+            a.push_back("[0:v]" + enlarge + "[v];[v][1:v]paletteuse=dither=none");
+        } else {
+            add(a, {"-filter_complex"});
+            a.push_back("[0:v]" + enlarge + ",split[v][w];[w]palettegen[p];[v][p]paletteuse");
+        }
+        add(a, {"-f", "gif"});
+        a.push_back(outputName);
+        return a;
+    }
+
+    add(a, {"-map", "0:v"});
+    if (sound) add(a, {"-map", "1:a"});
+    add(a, {"-vf"});
+    a.push_back(enlarge + ":out_color_matrix=bt709:out_range=tv,format=" + (halfChroma ? "yuv420p" : "yuv444p"));
+    add(a, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
+    if (format.container == VideoContainer::Webm) {
+        add(a, {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
+                "-row-mt", "1"});
+        if (sound) add(a, {"-c:a", "libopus", "-b:a", "192k"});
+        add(a, {"-f", "webm"});
+    } else {
+        // The patterns of single pixels at full chroma need the finer quantiser to stay crisp.
+        add(a, {"-c:v", "libx264", "-preset", "veryfast", "-crf", halfChroma ? "14" : "10"});
+        if (format.container == VideoContainer::Mp4) {
+            if (sound) add(a, {"-c:a", "aac", "-b:a", "192k"});
+            add(a, {"-movflags"});
+            a.push_back(format.seekableOutput ? "+faststart" : "frag_keyframe+empty_moov");
+            add(a, {"-f", "mp4"});
+        } else {
+            if (sound) add(a, {"-c:a", "flac"});
+            add(a, {"-f", "matroska"});
+        }
+    }
+    a.push_back(outputName);
+    return a;
+}
+
+FfmpegProcess::~FfmpegProcess()
+{
+    if (input_ >= 0) close(input_);
+    if (child_ > 0) {
+        kill(child_, SIGTERM);
+        int status = 0;
+        while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {}
+    }
+}
+
+bool FfmpegProcess::start(const std::vector<std::string>& arguments, const std::vector<int>& extraFds,
+                          std::string& error)
+{
+    // A socket rather than a pipe: a write after ffmpeg has gone fails with EPIPE instead of
+    // raising SIGPIPE in this process.
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+        return false;
+    }
+    shutdown(ends[0], SHUT_RD);
+    shutdown(ends[1], SHUT_WR);
+    int buffer = 4 << 20;
+    setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+
+    std::vector<char*> argv;
+    static char program[] = "ffmpeg";
+    argv.push_back(program);
+    for (const std::string& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+
+    // Copies above the target numbers first, so that no move into 3, 4, ... overwrites a source.
+    const int firstTarget = 3, lastTarget = firstTarget + static_cast<int>(extraFds.size());
+    std::vector<int> sources;
+    for (int fd : extraFds) sources.push_back(fcntl(fd, F_DUPFD_CLOEXEC, lastTarget + 1));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+    for (size_t i = 0; i < sources.size(); ++i)
+        posix_spawn_file_actions_adddup2(&actions, sources[i], firstTarget + static_cast<int>(i));
+    // The child starts with the default SIGPIPE, whatever this process does with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t child = -1;
+    int failure = posix_spawnp(&child, "ffmpeg", &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    for (int fd : sources)
+        if (fd >= 0) close(fd);
+    close(ends[1]);
+    if (failure != 0) {
+        close(ends[0]);
+        error = std::string("cannot run ffmpeg: ") + std::strerror(failure) +
+                (failure == ENOENT ? " (install Debian's ffmpeg package)" : "");
+        return false;
+    }
+    child_ = child;
+    input_ = ends[0];
+    return true;
+}
+
+bool FfmpegProcess::write(const void* bytes, size_t size, std::string& error)
+{
+    const char* at = static_cast<const char*>(bytes);
+    while (size > 0) {
+        ssize_t sent = send(input_, at, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) {
+            error = "ffmpeg stopped taking pictures";
+            std::string ignored;
+            finish(ignored);
+            return false;
+        }
+        at += sent;
+        size -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+bool FfmpegProcess::finish(std::string& error)
+{
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    if (child_ <= 0) return true;
+    int status = 0;
+    pid_t waited;
+    while ((waited = waitpid(child_, &status, 0)) < 0 && errno == EINTR) {}
+    child_ = -1;
+    if (waited < 0) {
+        error = std::string("cannot wait for ffmpeg: ") + std::strerror(errno);
+        return false;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    if (WIFEXITED(status))
+        error = "ffmpeg failed with exit status " + std::to_string(WEXITSTATUS(status));
+    else
+        error = "ffmpeg ended by signal " + std::to_string(WTERMSIG(status));
+    return false;
+}

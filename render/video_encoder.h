@@ -1,0 +1,58 @@
+// Video files through the ffmpeg program: raw RGB pictures on a socket into its standard input,
+// the sound from a WAV file it reads beside them. ffmpeg is started with an argument vector,
+// never through a shell, and every name it gets is marked as a plain file name.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class VideoContainer { Mp4, Webm, Mkv, Gif };
+
+/// The container that a file name's extension asks for (.mp4, .webm, .mkv, .gif; any letter
+/// case); Matroska for "-", standard output. False with a message for any other name.
+bool videoContainerFor(const std::string& path, VideoContainer& container, std::string& error);
+
+struct VideoFormat {
+    VideoContainer container = VideoContainer::Mp4;
+    int pictureWidth = 640;   // the RGB pictures sent
+    int pictureHeight = 400;
+    int scale = 1;            // ffmpeg enlarges them by this factor, nearest neighbour
+    int32_t rateNumerator = 60;  // frames per second as a fraction
+    int32_t rateDenominator = 1;
+    bool fixedPalette = false;   // the pictures use only the 16 console colours (GIF palette)
+    bool seekableOutput = true;  // false: an MP4 is written in fragments, for a pipe
+};
+
+/// The arguments after "ffmpeg": pictures from standard input, sound (unless soundInput is empty)
+/// and a palette picture (fixedPalette GIF: paletteInput) from the given names, output to
+/// outputName. Chroma at full resolution unless the final size is even in both directions and
+/// the pictures are enlarged by an even factor or are natural images (scale 1, no fixedPalette).
+std::vector<std::string> ffmpegArguments(const VideoFormat& format, const std::string& soundInput,
+                                         const std::string& paletteInput, const std::string& outputName);
+
+/// One running ffmpeg.
+class FfmpegProcess {
+public:
+    FfmpegProcess() = default;
+    FfmpegProcess(const FfmpegProcess&) = delete;
+    FfmpegProcess& operator=(const FfmpegProcess&) = delete;
+    /// Stops a process that was not finished (it is killed, its output left to the caller).
+    ~FfmpegProcess();
+
+    /// Starts ffmpeg with arguments; the descriptors in extraFds become its descriptors 3, 4, ...
+    /// False with a message when it cannot be started.
+    bool start(const std::vector<std::string>& arguments, const std::vector<int>& extraFds, std::string& error);
+    /// Sends bytes to its standard input. False with a message when ffmpeg has stopped.
+    bool write(const void* bytes, size_t size, std::string& error);
+    /// Ends its input and waits for it. False with a message unless it exits with status 0.
+    bool finish(std::string& error);
+    bool running() const { return child_ > 0; }
+
+private:
+    pid_t child_ = -1;
+    int input_ = -1;
+};

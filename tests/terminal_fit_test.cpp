@@ -1,0 +1,505 @@
+// The demo on pseudo-terminals of other kinds and sizes: where the picture sits, the line after a
+// clipped one, the colours each terminal is told, no frames on a dumb terminal, Ctrl+Z.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/colour_mode.h"
+#include "tests/vt_screen.h"
+
+namespace {
+
+constexpr int kGenerousMs = 20000;
+
+int64_t nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Terminfo entries of our own, so the system's database plays no part.
+class TerminfoFolder {
+public:
+    std::filesystem::path path;
+    bool ready = false;
+
+    TerminfoFolder()
+    {
+        if (std::system("command -v tic >/dev/null 2>&1") != 0) return;
+        char name[] = "/tmp/vantrel-fit-XXXXXX";
+        if (mkdtemp(name) == nullptr) return;
+        path = name;
+        const char* const cup = "cup=\\E[%i%p1%d;%p2%dH, ";
+        std::ofstream(path / "entries.src") << "vt-16|16 colours,\n\t" << cup << "colors#8,\n"
+                                            << "vt-256|256 colours,\n\t" << cup << "colors#256,\n"
+                                            << "screen-256|like GNU screen,\n\t" << cup << "colors#256,\n"
+                                            << "vt-glass|no cursor addressing,\n\tcolors#8,\n";
+        const std::string command =
+            "tic -x -o '" + path.string() + "' '" + (path / "entries.src").string() + "' >/dev/null 2>&1";
+        ready = std::system(command.c_str()) == 0;
+    }
+    ~TerminfoFolder()
+    {
+        if (!path.empty()) std::filesystem::remove_all(path);
+    }
+};
+
+const TerminfoFolder& terminfo()
+{
+    static TerminfoFolder folder;
+    return folder;
+}
+
+struct Launch {
+    std::vector<std::string> args;
+    int rows = 50;
+    int columns = 80;
+    std::string term = "vt-16";
+    std::vector<std::pair<const char*, const char*>> environment;  // on top of TERM and TERMINFO
+    bool kitty = false;
+    bool stderrToPipe = false;
+};
+
+// The demo on a pseudo-terminal, started by a small job-control shell of its own (so that Ctrl+Z
+// can stop it: a process group without one is orphaned and never stops).
+class FitRun {
+public:
+    VtScreen screen;
+    std::string raw;  // every byte the terminal received
+    std::string pipedStderr;
+    termios before{};
+    int status = -1;  // of the shell: the demo's exit status, or 128 + its signal
+    bool noPseudoTerminal = false;
+
+    explicit FitRun(const Launch& launch) : screen(launch.rows, launch.columns)
+    {
+        screen.kittyKeyboard = launch.kitty;
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(launch.rows);
+        size.ws_col = static_cast<unsigned short>(launch.columns);
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+            noPseudoTerminal = true;
+            return;
+        }
+        tcgetattr(slave_, &before);
+        int errPipe[2] = {-1, -1};
+        int pidPipe[2] = {-1, -1};
+        if ((launch.stderrToPipe && pipe(errPipe) != 0) || pipe(pidPipe) != 0) return;
+        std::vector<std::string> words{std::string(VANTREL_BIN_DIR) + "/vantrel"};
+        words.insert(words.end(), launch.args.begin(), launch.args.end());
+        shell_ = fork();
+        if (shell_ == 0) {
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            int go[2];
+            if (pipe(go) != 0) _exit(126);
+            const pid_t demo = fork();
+            if (demo == 0) {
+                setpgid(0, 0);
+                char byte = 0;
+                if (read(go[0], &byte, 1) != 1) _exit(126);  // until it is the foreground job
+                dup2(slave_, 0);
+                dup2(slave_, 1);
+                dup2(launch.stderrToPipe ? errPipe[1] : slave_, 2);
+                for (int fd = 3; fd < 256; ++fd) close(fd);
+                for (const char* name : {"COLORTERM", "NO_COLOR", "TMUX"}) unsetenv(name);
+                setenv("TERM", launch.term.c_str(), 1);
+                setenv("TERMINFO", terminfo().path.c_str(), 1);
+                for (const auto& [name, value] : launch.environment) setenv(name, value, 1);
+                std::vector<char*> argv;
+                for (std::string& w : words) argv.push_back(w.data());
+                argv.push_back(nullptr);
+                execv(argv[0], argv.data());
+                _exit(127);
+            }
+            setpgid(demo, demo);
+            tcsetpgrp(slave_, demo);
+            (void)!write(go[1], "g", 1);
+            (void)!write(pidPipe[1], &demo, sizeof demo);
+            int demoStatus = 0;
+            while (waitpid(demo, &demoStatus, 0) < 0 && errno == EINTR) {}
+            _exit(WIFEXITED(demoStatus) ? WEXITSTATUS(demoStatus) : 128 + WTERMSIG(demoStatus));
+        }
+        close(pidPipe[1]);
+        if (read(pidPipe[0], &demo_, sizeof demo_) != sizeof demo_) demo_ = -1;
+        close(pidPipe[0]);
+        if (errPipe[1] >= 0) close(errPipe[1]);
+        errFd_ = errPipe[0];
+    }
+
+    ~FitRun()
+    {
+        if (shell_ > 0 && status == -1) {
+            if (demo_ > 0) kill(demo_, SIGKILL);
+            kill(shell_, SIGKILL);
+            waitpid(shell_, nullptr, 0);
+        }
+        for (int fd : {master_, slave_, errFd_})
+            if (fd >= 0) close(fd);
+    }
+
+    bool started() const { return shell_ > 0 && demo_ > 0; }
+
+    // Reads whatever arrives for up to ms milliseconds; answers the terminal's queries.
+    void pump(int ms)
+    {
+        const int64_t end = nowMs() + ms;
+        do {
+            pollfd fds[2] = {{master_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+            const int64_t left = end - nowMs();
+            if (poll(fds, 2, left > 0 ? static_cast<int>(left) : 0) <= 0) return;
+            char buffer[65536];
+            if (fds[0].revents & POLLIN) {
+                const ssize_t n = read(master_, buffer, sizeof buffer);
+                if (n > 0) {
+                    raw.append(buffer, static_cast<size_t>(n));
+                    screen.feed(std::string(buffer, static_cast<size_t>(n)));
+                    if (!screen.answers.empty()) {
+                        send(screen.answers);
+                        screen.answers.clear();
+                    }
+                }
+            }
+            if (errFd_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
+                const ssize_t n = read(errFd_, buffer, sizeof buffer);
+                if (n > 0) pipedStderr.append(buffer, static_cast<size_t>(n));
+            }
+        } while (nowMs() < end);
+    }
+
+    bool waitFor(const std::function<bool()>& condition, int ms = kGenerousMs)
+    {
+        const int64_t end = nowMs() + ms;
+        while (!condition()) {
+            if (nowMs() >= end) return false;
+            pump(10);
+        }
+        return true;
+    }
+
+    bool waitExit(int ms = kGenerousMs)
+    {
+        const int64_t end = nowMs() + ms;
+        while (nowMs() < end) {
+            int shellStatus = 0;
+            if (waitpid(shell_, &shellStatus, WNOHANG) == shell_) {
+                status = WIFEXITED(shellStatus) ? WEXITSTATUS(shellStatus) : 255;
+                pump(100);
+                return true;
+            }
+            pump(5);
+        }
+        return false;
+    }
+
+    // The demo's state letter in /proc (R, S, T for stopped, ...).
+    char demoState() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(demo_) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+    }
+
+    void send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+    void signalDemo(int sig) { kill(demo_, sig); }
+
+    termios settingsNow() const
+    {
+        termios now{};
+        tcgetattr(slave_, &now);
+        return now;
+    }
+
+    void resize(int rows, int columns)
+    {
+        screen.resize(rows, columns);
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
+
+private:
+    int master_ = -1, slave_ = -1, errFd_ = -1;
+    pid_t shell_ = -1, demo_ = -1;
+};
+
+struct Area {
+    int top, left, rows, columns;
+    bool holds(int r, int c) const { return r >= top && r < top + rows && c >= left && c < left + columns; }
+};
+
+// Every cell of the area drawn by a frame (frames set colours), and nothing outside it.
+bool pictureExactlyIn(const VtScreen& s, const Area& area)
+{
+    for (int r = 0; r < s.rows(); ++r)
+        for (int c = 0; c < s.columns(); ++c) {
+            const VtCell& cell = s.at(r, c);
+            const bool drawn = cell.fg != -1 || cell.bg != -1;
+            if (drawn != area.holds(r, c)) return false;
+            if (!area.holds(r, c) && cell.ch != U' ') return false;
+        }
+    return true;
+}
+
+bool handedBack(const FitRun& run)
+{
+    const termios now = run.settingsNow();
+    return !run.screen.altScreen && run.screen.cursorVisible && now.c_lflag == run.before.c_lflag &&
+           now.c_iflag == run.before.c_iflag && run.screen.privateModes.count(1003) == 0;
+}
+
+const char* const kCutOffLine = "the 80x50 picture was cut off";
+
+class TerminalFit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!terminfo().ready) GTEST_SKIP() << "no tic to compile terminfo entries";
+    }
+};
+
+TEST_F(TerminalFit, CentredInALargerTerminalAndAgainAfterAResize)
+{
+    Launch launch;
+    launch.rows = 60;
+    launch.columns = 100;
+    FitRun run(launch);
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+    ASSERT_TRUE(run.started());
+    EXPECT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, {5, 10, 50, 80}); })) << run.screen.allText();
+    run.resize(57, 91);
+    EXPECT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, {3, 5, 50, 80}); })) << run.screen.allText();
+    // Wider than the picture in one direction only: centred that way, clipped the other.
+    run.resize(40, 120);
+    EXPECT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, {0, 20, 40, 80}); })) << run.screen.allText();
+    run.resize(50, 80);
+    EXPECT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, {0, 0, 50, 80}); })) << run.screen.allText();
+    EXPECT_EQ(run.screen.scrolls, 0);
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitExit());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(handedBack(run));
+    // The last frame fitted: nothing to tell.
+    EXPECT_EQ(run.screen.allText().find(kCutOffLine), std::string::npos) << run.screen.allText();
+}
+
+TEST_F(TerminalFit, ASmallerTerminalIsToldAfterTheHandBack)
+{
+    Launch launch;
+    launch.rows = 24;
+    FitRun run(launch);
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, {0, 0, 24, 80}); })) << run.screen.allText();
+    EXPECT_EQ(run.screen.allText().find(kCutOffLine), std::string::npos);
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitExit());
+    EXPECT_TRUE(handedBack(run));
+    std::string text;  // the rows joined: the line runs over more than one
+    for (int r = 0; r < run.screen.rows(); ++r) text += run.screen.rowText(r);
+    const size_t told = text.find("vantrel: the terminal had 80x24 cells, so the 80x50 picture was cut off; give it "
+                                  "80 columns and 50 rows (a smaller font, a larger window, or tmux new -x 80 -y 50)");
+    EXPECT_NE(told, std::string::npos) << text;
+    EXPECT_GT(text.find("releasing objects:CTRL C"), told);
+    EXPECT_EQ(run.screen.scrolls, 0);
+}
+
+struct RefusedCase {
+    const char* term;
+    const char* line;
+};
+
+TEST_F(TerminalFit, NoFramesWithoutCursorAddressingAndOneLineSaysWhy)
+{
+    const RefusedCase cases[] = {
+        {"dumb", "vantrel: TERM=dumb is a dumb terminal, so no frames are shown; the demo plays on without a picture\n"},
+        {"vt-glass", "vantrel: TERM=vt-glass has no cursor addressing, so no frames are shown; the demo plays on "
+                     "without a picture\n"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.term);
+        Launch launch;
+        launch.term = c.term;
+        launch.stderrToPipe = true;
+        FitRun run(launch);
+        if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+        ASSERT_TRUE(run.started());
+        // Keys are still read: raw mode, and Escape ends the demo.
+        ASSERT_TRUE(run.waitFor([&] { return (run.settingsNow().c_lflag & ICANON) == 0; }));
+        run.pump(300);
+        run.send("\x1b");
+        ASSERT_TRUE(run.waitExit());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.pipedStderr, c.line);
+        EXPECT_EQ(run.raw.find('\x1b'), std::string::npos) << testing::PrintToString(run.raw);
+        EXPECT_NE(run.screen.allText().find("init.. use alt+enter? releasing objects:CTRL C"), std::string::npos);
+    }
+}
+
+// The parameters of every SGR sequence (CSI ... m) in bytes.
+std::vector<std::string> sgrParameters(const std::string& bytes)
+{
+    std::vector<std::string> all;
+    for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+        size_t end = at + 2;
+        while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F) ++end;
+        if (end < bytes.size() && bytes[end] == 'm') all.push_back(bytes.substr(at + 2, end - at - 2));
+    }
+    return all;
+}
+
+// Every cell of the frame coloured with one of the expected colour values.
+bool allColoursAmong(const VtScreen& s, const std::set<int64_t>& colours)
+{
+    for (int r = 0; r < s.rows(); ++r)
+        for (int c = 0; c < s.columns(); ++c)
+            if (colours.count(s.at(r, c).fg) == 0 || colours.count(s.at(r, c).bg) == 0) return false;
+    return true;
+}
+
+std::set<int64_t> palette256Values()
+{
+    std::set<int64_t> values;
+    for (uint32_t colour = 0; colour < 16; ++colour) values.insert(kPalette256 | nearest256Entry(colour));
+    return values;
+}
+
+std::set<int64_t> trueColourValues()
+{
+    std::set<int64_t> values;
+    for (uint32_t colour = 0; colour < 16; ++colour) values.insert(0x1000000 | standard256Rgb(static_cast<int>(colour)));
+    return values;
+}
+
+std::set<int64_t> sgrValues()
+{
+    std::set<int64_t> values;
+    for (int64_t colour = 0; colour < 16; ++colour) values.insert(colour);
+    return values;
+}
+
+struct ColourCase {
+    const char* name;
+    std::string term;
+    std::vector<std::pair<const char*, const char*>> environment;
+    std::vector<std::string> args;
+    std::set<int64_t> colours;  // empty: no colours at all
+    bool mouseReports;
+};
+
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalColours : public ::testing::TestWithParam<ColourCase> {
+protected:
+    void SetUp() override
+    {
+        if (!terminfo().ready) GTEST_SKIP() << "no tic to compile terminfo entries";
+    }
+};
+
+TEST_P(TerminalColours, AsTheTerminalTellsThem)
+{
+    const ColourCase& c = GetParam();
+    Launch launch;
+    launch.term = c.term;
+    launch.environment = c.environment;
+    launch.args = c.args;
+    FitRun run(launch);
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+    ASSERT_TRUE(run.started());
+    if (c.colours.empty()) {
+        // Shade characters and enough frames, but never a colour.
+        ASSERT_TRUE(run.waitFor([&] { return run.raw.size() > 60000; })) << run.screen.allText();
+        EXPECT_NE(run.screen.allText().find("▒"), std::string::npos);
+        for (int r = 0; r < run.screen.rows(); ++r)
+            for (int col = 0; col < run.screen.columns(); ++col)
+                ASSERT_TRUE(run.screen.at(r, col).fg == -1 && run.screen.at(r, col).bg == -1) << r << "," << col;
+        for (const std::string& parameters : sgrParameters(run.raw)) EXPECT_EQ(parameters, "0");
+    } else {
+        EXPECT_TRUE(run.waitFor([&] { return allColoursAmong(run.screen, c.colours); })) << run.screen.allText();
+    }
+    EXPECT_EQ(run.screen.privateModes.count(1003), c.mouseReports ? 1u : 0u);
+    // A lone Escape ends the demo at once.
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitExit(3000));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(handedBack(run));
+}
+
+const char* const kTmux = "/tmp/tmux-0/default,4242,0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalColours,
+    ::testing::Values(
+        ColourCase{"Sgr16", "vt-16", {}, {}, sgrValues(), true},
+        ColourCase{"Palette256WithoutColorterm", "vt-256", {}, {}, palette256Values(), true},
+        ColourCase{"TrueColourFromColorterm", "vt-256", {{"COLORTERM", "truecolor"}}, {}, trueColourValues(), true},
+        ColourCase{"NoColorOverColorterm", "vt-256", {{"COLORTERM", "truecolor"}, {"NO_COLOR", "1"}}, {}, {}, true},
+        // GNU screen: no 24-bit colours, and mouse reports only for the free camera (screen holds
+        // a lone Escape back while they are on).
+        ColourCase{"GnuScreen", "screen-256", {{"COLORTERM", "truecolor"}}, {}, palette256Values(), false},
+        ColourCase{"GnuScreenFreeCamera", "screen-256", {}, {"-manual"}, palette256Values(), true},
+        ColourCase{"TmuxOnAScreenEntry", "screen-256", {{"COLORTERM", "truecolor"}, {"TMUX", kTmux}}, {},
+                   trueColourValues(), true}),
+    [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
+
+class TerminalSuspend : public ::testing::TestWithParam<bool> {};
+
+// Ctrl+Z: the byte, or the keyboard protocol's report of it.
+TEST_P(TerminalSuspend, CtrlZHandsBackStopsAndResumesWithAFullPicture)
+{
+    if (!terminfo().ready) GTEST_SKIP() << "no tic to compile terminfo entries";
+    const bool kitty = GetParam();
+    Launch launch;
+    launch.kitty = kitty;
+    FitRun run(launch);
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+    ASSERT_TRUE(run.started());
+    const Area whole{0, 0, 50, 80};
+    ASSERT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, whole); })) << run.screen.allText();
+    // Ctrl+C first: an ordinary key.
+    run.send(kitty ? "\x1b[99;5u\x1b[99;5:3u" : "\x03");
+    run.pump(200);
+    EXPECT_NE(run.demoState(), 'T');
+    run.send(kitty ? "\x1b[122;5u" : "\x1a");
+    ASSERT_TRUE(run.waitFor([&] { return run.demoState() == 'T'; }, 3000)) << run.demoState();
+    run.pump(100);
+    EXPECT_TRUE(handedBack(run));
+    EXPECT_TRUE(run.screen.kittyFlags.empty());
+    run.signalDemo(SIGCONT);
+    EXPECT_TRUE(run.waitFor([&] { return run.screen.altScreen && pictureExactlyIn(run.screen, whole); }))
+        << run.screen.allText();
+    EXPECT_EQ(run.screen.kittyFlags, kitty ? std::vector<int>{11} : std::vector<int>{});
+    run.send(kitty ? "\x1b[27u" : "\x1b");
+    ASSERT_TRUE(run.waitExit());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(handedBack(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TerminalSuspend, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "KittyKeyboard" : "PlainByte");
+                         });
+
+}  // namespace
