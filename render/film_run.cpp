@@ -301,7 +301,7 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
     const int threads = renderThreads(options);
     FrameCrew crew;
     if (threads > 1 && run.rendersFrames) {
-        FramePlan plan;
+        CrewPlan plan;
         plan.fps = options.fps;
         plan.mapsCells = mapsCells;
         plan.rendersFrame = [&options](int64_t k, int32_t clock) {

@@ -35,7 +35,7 @@ struct Worker {
 }  // namespace
 
 struct FrameCrewState {
-    FramePlan plan;
+    CrewPlan plan;
     std::mutex mutex;
     std::condition_variable changed;  // a slot filled or freed, or the stop
     bool stopping = false;
@@ -115,7 +115,7 @@ void workerLoop(FrameCrewState& crew, Worker& worker)
 
 }  // namespace
 
-bool startFrameCrew(FrameCrew& crew, const FramePlan& plan, int threads)
+bool startFrameCrew(FrameCrew& crew, const CrewPlan& plan, int threads)
 {
     stopFrameCrew(crew);
     if (threads < 1) threads = 1;

@@ -19,7 +19,7 @@ struct CrewFrame {
 
 // What the workers render: the frames of the schedule at fps for which rendersFrame(k, clock) is
 // true, with their cells mapped when mapsCells.
-struct FramePlan {
+struct CrewPlan {
     int32_t fps = 60;
     std::function<bool(int64_t frame, int32_t clock)> rendersFrame;
     bool mapsCells = false;
@@ -34,7 +34,7 @@ struct FrameCrew {
 
 // Builds a scene for each of `threads` workers (on the calling thread: the objects draw their ids
 // from one counter) and starts them. Returns false, with nothing running, when that fails.
-bool startFrameCrew(FrameCrew& crew, const FramePlan& plan, int threads);
+bool startFrameCrew(FrameCrew& crew, const CrewPlan& plan, int threads);
 
 // Waits for the next frame in film order and returns it, or null when the film has no more. The
 // frame stays valid until releaseCrewFrame.
