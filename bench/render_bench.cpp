@@ -1,9 +1,16 @@
 // Frame renderer timings on one thread: hand-built scenes at the demo's 80 x 50 and at the
-// still's 1024 x 768, and frames of the film itself after the timeline has placed everything.
+// still's 1024 x 768, and frames of the film itself after the timeline has placed everything;
+// the still on 1 to 15 threads, and the still key's whole freeze on every core.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <thread>
 
 #include "compound/blob_cluster.h"
 #include "compound/csg_group.h"
@@ -142,6 +149,28 @@ void BM_Still(benchmark::State& state)
     scene.release();
 }
 
+// What the demo's still key freezes the picture for: the still of the heaviest scene on every
+// core, then dump.raw written (to a temporary folder) as the demo writes it.
+void BM_StillGrab(benchmark::State& state)
+{
+    static Scene scene;
+    buildFilm(scene, 150000);
+    const int threads = static_cast<int>(std::thread::hardware_concurrency());
+    startStillCrew(threads);
+    char folder[] = "/tmp/vantrel-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) state.SkipWithError("no temporary folder");
+    const std::string path = std::string(folder) + "/dump.raw";
+    for (auto _ : state) {
+        renderStill(scene);
+        if (!writeStillFile(path.c_str())) state.SkipWithError("cannot write the still");
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
+    state.counters["threads"] = threads;
+    stopStillCrew();
+    scene.release();
+}
+
 }  // namespace
 
 BENCHMARK(BM_Spheres)->Args({80, 50})->Args({1024, 768})->Unit(benchmark::kMillisecond);
@@ -164,5 +193,7 @@ BENCHMARK(BM_Still)
     ->ArgsProduct({{150000, 540000}, {1, 2, 4, 8, 15}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_StillGrab)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
