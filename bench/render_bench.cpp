@@ -149,6 +149,19 @@ void BM_Still(benchmark::State& state)
     scene.release();
 }
 
+// dump.raw alone: the still's bytes converted and written (to a temporary folder), with its fsync.
+void BM_StillFile(benchmark::State& state)
+{
+    char folder[] = "/tmp/vantrel-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) state.SkipWithError("no temporary folder");
+    const std::string path = std::string(folder) + "/dump.raw";
+    for (auto _ : state) {
+        if (!writeStillFile(path.c_str())) state.SkipWithError("cannot write the still");
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
 // What the demo's still key freezes the picture for: the still of the heaviest scene on every
 // core, then dump.raw written (to a temporary folder) as the demo writes it.
 void BM_StillGrab(benchmark::State& state)
@@ -194,6 +207,7 @@ BENCHMARK(BM_Still)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+BENCHMARK(BM_StillFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StillGrab)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 #include "raytrace/plane_y.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -48,15 +50,30 @@ uint8_t CheckerPlaneY::brightnessAt(const Vec3& point)
     return static_cast<uint8_t>(254 * ((a + b) & 1));
 }
 
+namespace {
+
+// The wave table of every textured plane, worked out once per process (see sphereTexelPattern).
+const std::array<uint8_t, 256 * 256>& planeTexelPattern()
+{
+    static const std::array<uint8_t, 256 * 256> table = [] {
+        std::array<uint8_t, 256 * 256> pattern{};
+        for (int j = 0; j < 256; ++j) {
+            for (int i = 0; i < 256; ++i) {
+                const double wave = std::sin(double(i) * double(kPiOver32));
+                const double value = std::sin((double(j) + 32.0 * wave) * double(kPiOver64)) * 50.0 + 200.0;
+                pattern[j * 256 + i] = static_cast<uint8_t>(static_cast<int32_t>(value));
+            }
+        }
+        return pattern;
+    }();
+    return table;
+}
+
+}  // namespace
+
 TexturedPlaneY::TexturedPlaneY(float height, int32_t facing) : PlaneY(height, facing)
 {
-    for (int j = 0; j < 256; ++j) {
-        for (int i = 0; i < 256; ++i) {
-            const double wave = std::sin(double(i) * double(kPiOver32));
-            const double value = std::sin((double(j) + 32.0 * wave) * double(kPiOver64)) * 50.0 + 200.0;
-            texels[j * 256 + i] = static_cast<uint8_t>(static_cast<int32_t>(value));
-        }
-    }
+    std::memcpy(texels, planeTexelPattern().data(), sizeof texels);
     colour = 6;
 }
 

@@ -1,6 +1,8 @@
 #include "raytrace/sphere.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -55,22 +57,38 @@ bool Sphere::contains(const Vec3& point)
     return offset.dot(offset) < radiusSquared;
 }
 
+namespace {
+
+// The texel pattern of every textured sphere, worked out once per process: the scene copies of
+// the threads that render stills and frames then cost a copy instead of 196608 sines each.
+const std::array<uint8_t, 256 * 256>& sphereTexelPattern()
+{
+    static const std::array<uint8_t, 256 * 256> table = [] {
+        std::array<uint8_t, 256 * 256> pattern{};
+        for (int j = 0; j < 256; ++j) {
+            const float rowA = static_cast<float>(std::sin(double(j) * double(kPiOver128) + double(321.13f)));
+            const float rowB = static_cast<float>(std::sin(double(j) * double(kPiOver64) + double(171.9f)));
+            for (int i = 0; i < 256; ++i) {
+                const float v = static_cast<float>(
+                    double(rowA) * std::sin(double(i) * double(kPiOver64) + double(177.11f)) +
+                    std::sin(double(i) * double(kPiOver32) + double(77.11f)) +
+                    std::sin(double(i) * double(kPiOver128) + double(153.5f)) + double(rowB));
+                const int32_t k = static_cast<int32_t>(32.0 * double(v));
+                int32_t level = (k < 0 ? -k : k) + 8;
+                if (level > 14) level = 14;
+                pattern[j * 256 + i] = static_cast<uint8_t>(level * 16 + (v >= 0.0f ? 4 : 14));
+            }
+        }
+        return pattern;
+    }();
+    return table;
+}
+
+}  // namespace
+
 TexturedSphere::TexturedSphere(float x, float y, float z, float radius) : Sphere(x, y, z, radius)
 {
-    for (int j = 0; j < 256; ++j) {
-        const float rowA = static_cast<float>(std::sin(double(j) * double(kPiOver128) + double(321.13f)));
-        const float rowB = static_cast<float>(std::sin(double(j) * double(kPiOver64) + double(171.9f)));
-        for (int i = 0; i < 256; ++i) {
-            const float v = static_cast<float>(
-                double(rowA) * std::sin(double(i) * double(kPiOver64) + double(177.11f)) +
-                std::sin(double(i) * double(kPiOver32) + double(77.11f)) +
-                std::sin(double(i) * double(kPiOver128) + double(153.5f)) + double(rowB));
-            const int32_t k = static_cast<int32_t>(32.0 * double(v));
-            int32_t level = (k < 0 ? -k : k) + 8;
-            if (level > 14) level = 14;
-            texels[j * 256 + i] = static_cast<uint8_t>(level * 16 + (v >= 0.0f ? 4 : 14));
-        }
-    }
+    std::memcpy(texels, sphereTexelPattern().data(), sizeof texels);
 }
 
 uint8_t TexturedSphere::texelAt(const Vec3& point) const
