@@ -145,10 +145,27 @@ inline float traceCell(Scene& scene, const FrameLights& lights, const Vec3& d, u
     return acc;
 }
 
-// Renders the rows that nextRow() names, one after another, until it names one past the last.
-template <class NextRow>
+// Where the rows of one call come from: every rowStep-th from firstRow, or, with a shared
+// counter, whichever row the counter gives next.
+struct RowSource {
+    uint32_t next;
+    uint32_t step;
+    std::atomic<uint32_t>* shared;
+    uint32_t height;
+
+    uint32_t take()
+    {
+        if (shared != nullptr) return shared->fetch_add(1, std::memory_order_relaxed);
+        const uint32_t y = next;
+        // Past the last row, stay there: y + step must not wrap round to a row again.
+        next = (y < height && step < height - y) ? y + step : height;
+        return y;
+    }
+};
+
+// Renders the rows that rows.take() names, one after another, until it names one past the last.
 void renderRowsFrom(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height, RenderScratch& scratch,
-                    NextRow nextRow)
+                    RowSource rows)
 {
     if (width == 0 || height == 0) return;
 
@@ -177,7 +194,7 @@ void renderRowsFrom(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t hei
         columnTurns[x] = {turn.c, turn.s};
     }
 
-    for (uint32_t y = nextRow(); y < height; y = nextRow()) {
+    for (uint32_t y = rows.take(); y < height; y = rows.take()) {
         uint32_t* word = buffer + size_t{y} * width;
         const float dy = static_cast<float>(double(y) - double(height) * 0.5);
         const float rowWave = static_cast<float>(std::sin(8.0 * double(y) / double(height)));
@@ -205,19 +222,11 @@ void renderFrame(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height
 void renderRows(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height, uint32_t firstRow,
                 uint32_t rowStep, RenderScratch& scratch)
 {
-    if (rowStep == 0) rowStep = 1;
-    uint32_t next = firstRow;
-    renderRowsFrom(scene, buffer, width, height, scratch, [&] {
-        const uint32_t y = next;
-        // Past the last row, stay there: y + rowStep must not wrap round to a row again.
-        next = (y < height && rowStep < uint32_t(height) - y) ? y + rowStep : height;
-        return y;
-    });
+    renderRowsFrom(scene, buffer, width, height, scratch, RowSource{firstRow, rowStep == 0 ? 1 : rowStep, nullptr, height});
 }
 
 void renderSharedRows(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height,
                       std::atomic<uint32_t>& nextRow, RenderScratch& scratch)
 {
-    renderRowsFrom(scene, buffer, width, height, scratch,
-                   [&] { return nextRow.fetch_add(1, std::memory_order_relaxed); });
+    renderRowsFrom(scene, buffer, width, height, scratch, RowSource{0, 1, &nextRow, height});
 }
