@@ -1,5 +1,7 @@
 #include "driver/still.h"
 
+#include <array>
+
 #include "cells/console_palette.h"
 #include "driver/still_crew.h"
 #include "io/output_file.h"
@@ -42,10 +44,34 @@ void renderStill(Scene& scene)
     renderFrame(scene, StillBuffer, kStillWidth, kStillHeight);
 }
 
+namespace {
+
+// stillColour of every ShadeValue the renderer can write (intensity 0..960, colour 0..7), worked
+// out once: a still is then 786432 look-ups, not 786432 divisions.
+const StillColour* stillColourTable()
+{
+    static const std::array<StillColour, (kMaxIntensity + 1) * 8> table = [] {
+        std::array<StillColour, (kMaxIntensity + 1) * 8> colours{};
+        for (uint32_t shade = 0; shade < colours.size(); ++shade) colours[shade] = stillColour(shade);
+        return colours;
+    }();
+    return table.data();
+}
+
+// The table entry of any shade: intensities above 960 count as 960, as in stillColour.
+inline const StillColour& lookUpColour(const StillColour* table, uint32_t shade)
+{
+    if (shadeIntensity(shade) <= kMaxIntensity) return table[shade];
+    return table[kMaxIntensity * 8 + shadeColour(shade)];
+}
+
+}  // namespace
+
 void stillToBgr(uint8_t* bgr)
 {
+    const StillColour* table = stillColourTable();
     for (size_t i = 0; i < kStillPixels; ++i) {
-        const StillColour colour = stillColour(StillBuffer[i]);
+        const StillColour& colour = lookUpColour(table, StillBuffer[i]);
         *bgr++ = colour.blue;
         *bgr++ = colour.green;
         *bgr++ = colour.red;
@@ -54,8 +80,9 @@ void stillToBgr(uint8_t* bgr)
 
 void stillToRgb(uint8_t* rgb)
 {
+    const StillColour* table = stillColourTable();
     for (size_t i = 0; i < kStillPixels; ++i) {
-        const StillColour colour = stillColour(StillBuffer[i]);
+        const StillColour& colour = lookUpColour(table, StillBuffer[i]);
         *rgb++ = colour.red;
         *rgb++ = colour.green;
         *rgb++ = colour.blue;
