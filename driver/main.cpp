@@ -27,8 +27,20 @@ uint32_t FrameBuffer[kScreenCells];
 bool stillFailed = false;
 
 // The texts printed here are the demo's fixed ones, kept word for word (see console/terminal.cpp).
+// Builds the still's crew beside the first frames: its scene copies take a while (longer on a
+// small or busy machine), and the film should not wait for them. No other code builds scene
+// objects meanwhile, so the copies draw their ids as they would on this thread. Held by pointer
+// and never destroyed: an exit with the builder still running must not end in std::terminate.
+std::thread* crewStarter = nullptr;
+
+void waitForStillCrew()
+{
+    if (crewStarter && crewStarter->joinable()) crewStarter->join();
+}
+
 void grabStill(Scene& scene)
 {
+    waitForStillCrew();
     printMessage("grabbing...");
     renderStill(scene);
     printMessage("dumping...");
@@ -99,7 +111,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // The still key renders on every core; the film's own frames stay on this thread.
-    startStillCrew(static_cast<int>(std::thread::hardware_concurrency()));
+    crewStarter = new std::thread([] { startStillCrew(static_cast<int>(std::thread::hardware_concurrency())); });
     setMusicVolume(options.volume);
     showHint();
     Film film{scene};
@@ -113,6 +125,7 @@ int main(int argc, char** argv)
     if (stillFailed) printMessage("the still could not be written to dump.raw\n");
     tellDroppedTrace();
     printMessage("releasing objects:");
+    waitForStillCrew();
     stopStillCrew();
     scene.release();
     return 0;

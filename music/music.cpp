@@ -36,6 +36,12 @@ std::atomic<int64_t> requestWallMicros{0};
 double streamLatencySeconds = 0.0;
 int64_t framesHanded = 0;
 OutputClock outputClock;
+int64_t firstCallbackWallMicros = -1;
+
+// An output this far ahead of the wall clock swallows audio as fast as it is made (ALSA's null
+// device): nothing of it is heard, so the stream ends rather than keep a core busy, and the clock
+// runs on the wall.
+constexpr int64_t swallowedMicros = 5000000;
 
 // The latest OutputTiming, handed from the audio callback to the main thread (a sequence lock: the
 // writer makes the version odd while it writes).
@@ -104,7 +110,12 @@ int64_t microsFromFrames(int64_t frames)
 int renderAudio(const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo* time,
                 PaStreamCallbackFlags, void*)
 {
-    const bool song = takeBufferReport(outputClock, wallMicros(), microsFromFrames(framesHanded),
+    const int64_t now = wallMicros();
+    if (firstCallbackWallMicros < 0) firstCallbackWallMicros = now;
+    const bool swallowing = outputClock.tracker.pace == OutputPace::notRealTime &&
+                            microsFromFrames(framesHanded) - (now - firstCallbackWallMicros) > swallowedMicros;
+    if (swallowing) return paComplete;
+    const bool song = takeBufferReport(outputClock, now, microsFromFrames(framesHanded),
                                        static_cast<int64_t>(outputDelaySeconds(time) * 1e6),
                                        songRequested.load(std::memory_order_acquire),
                                        requestWallMicros.load(std::memory_order_relaxed));
@@ -187,6 +198,7 @@ int32_t startMusic()
     // The stream runs (silent) from now on, so that it has settled into real time when the song
     // starts.
     framesHanded = 0;
+    firstCallbackWallMicros = -1;
     outputClock = OutputClock{};
     publish(outputClock.timing);
     songRequested.store(false);

@@ -101,7 +101,7 @@ int64_t advanceSteeredClock(SteeredClock& clock, int64_t wallMicros, const Outpu
                                           wallMicros - timing.songStartWallMicros >= startWaitMicros)) {
             // No real-time output to follow: the wall clock from the song's start.
             clock.shownMicros = std::max<int64_t>(0, wallMicros - timing.songStartWallMicros);
-        } else if (!stalled) {
+        } else if (!stalled && timing.pace != OutputPace::notRealTime) {
             return clock.shownMicros;
         }
         clock.running = true;
@@ -117,7 +117,7 @@ int64_t advanceSteeredClock(SteeredClock& clock, int64_t wallMicros, const Outpu
             clock.shownMicros = free + std::clamp(error, -elapsed / 8, elapsed / 8);
         }
         // Far behind: hold until the sound catches up; never run backwards.
-    } else if (fresh || stalled) {
+    } else if (fresh || stalled || timing.pace == OutputPace::notRealTime) {
         // With the wall clock, but over a long gap between readings (the process was stopped)
         // only as far as a report may be late.
         clock.shownMicros += std::min(elapsed, staleMicros);

@@ -137,6 +137,9 @@ TEST(SteeredClock, FollowsWhatIsHeardThroughEveryKindOfOutput)
         {.name = "a late callback runs the output dry", .lateAt = 3000000, .lateMicros = 300000,
          .settledFrom = 600000, .settledUntil = 3000000, .settledAgainFrom = 4200000},
         {.name = "a device that rushes forever", .startPace = Pace::rush, .paceChangeAt = kEnd, .wallRateAtEnd = true},
+        // ALSA's null device: the player ends a stream that swallows audio, so its reports stop.
+        {.name = "a device that swallows audio, then its stream ends", .startPace = Pace::rush,
+         .paceChangeAt = 2000000, .thenPace = Pace::stall, .wallRateAtEnd = true},
         {.name = "a device that stalls for good", .paceChangeAt = 3000000, .thenPace = Pace::stall,
          .settledFrom = 600000, .settledUntil = 3000000, .wallRateAtEnd = true},
         {.name = "a rush mid-way, then real time again", .paceChangeAt = 3000000, .thenPace = Pace::rush,
