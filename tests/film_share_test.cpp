@@ -517,6 +517,23 @@ TEST_F(FilmShare, RaysLookIsTheStillRenderer)
     EXPECT_GE(psnr(rays, still, 0, still.size()), 35.0);
 }
 
+// The rays look rendered in rows across threads is the picture of one thread, byte for byte (a
+// GIF is encoded exactly the same from the same pictures).
+TEST_F(FilmShare, RaysLookIsTheSameOnEveryThreadCount)
+{
+    REQUIRE_FFMPEG();
+    std::string err;
+    for (const char* threads : {"1", "3"})
+        ASSERT_EQ(run({"--fps", "30", "--from", "3s", "--to", "3.2s", "--look", "rays", "--size", "160x120",
+                       "--threads", threads, "--gif", inFolder(std::string("rays-") + threads + ".gif")},
+                      &err),
+                  0)
+            << err;
+    const std::string one = readFile(inFolder("rays-1.gif")), three = readFile(inFolder("rays-3.gif"));
+    EXPECT_GT(one.size(), 1000u);
+    EXPECT_TRUE(one == three) << "the rays look differs between 1 and 3 threads";
+}
+
 // Video parts concatenate without a gap: the joined film has every frame, and its sound lasts as
 // long as its pictures.
 TEST_F(FilmShare, VideoSegmentsConcatenate)
