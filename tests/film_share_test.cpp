@@ -529,7 +529,7 @@ TEST_F(FilmShare, RaysLookIsTheSameOnEveryThreadCount)
                       &err),
                   0)
             << err;
-    const std::string one = readFile(inFolder("rays-1.gif")), three = readFile(inFolder("rays-3.gif"));
+    const std::string one = readText(inFolder("rays-1.gif")), three = readText(inFolder("rays-3.gif"));
     EXPECT_GT(one.size(), 1000u);
     EXPECT_TRUE(one == three) << "the rays look differs between 1 and 3 threads";
 }
