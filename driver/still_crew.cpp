@@ -31,7 +31,10 @@ struct Crew {
     int busy = 0;                     // helpers still rendering the current still
     bool stopping = false;
     int threads = 1;                  // helpers + the caller
-    std::atomic<uint32_t> nextRow{0}; // the next row of the still that nobody has taken
+    std::atomic<uint32_t> nextRow{0}; // the next row of the picture that nobody has taken
+    uint32_t* buffer = nullptr;       // the picture being rendered and its size
+    uint16_t width = 0;
+    uint16_t height = 0;
     std::vector<std::unique_ptr<Helper>> helpers;
 
     // A program that ends without stopStillCrew (exit from anywhere) still joins its helpers.
@@ -46,13 +49,18 @@ RenderScratch callerScratch;
 void helperLoop(Helper& helper, uint64_t done)
 {
     for (;;) {
+        uint32_t* buffer;
+        uint16_t width, height;
         {
             std::unique_lock<std::mutex> lock(crew.mutex);
             crew.wake.wait(lock, [&] { return crew.stopping || crew.still != done; });
             if (crew.stopping) return;
             done = crew.still;
+            buffer = crew.buffer;
+            width = crew.width;
+            height = crew.height;
         }
-        renderSharedRows(helper.scene, StillBuffer, kStillWidth, kStillHeight, crew.nextRow, helper.scratch);
+        renderSharedRows(helper.scene, buffer, width, height, crew.nextRow, helper.scratch);
         std::lock_guard<std::mutex> lock(crew.mutex);
         if (--crew.busy == 0) crew.finished.notify_one();
     }
@@ -101,7 +109,9 @@ void stopStillCrew()
     crew.stopping = false;
 }
 
-bool renderStillOnCrew(Scene& scene)
+bool renderStillOnCrew(Scene& scene) { return renderPictureOnCrew(scene, StillBuffer, kStillWidth, kStillHeight); }
+
+bool renderPictureOnCrew(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height)
 {
     if (crew.threads <= 1) return false;
     // The copies are made before any thread renders: rendering writes hit records in scene.
@@ -112,10 +122,13 @@ bool renderStillOnCrew(Scene& scene)
         std::lock_guard<std::mutex> lock(crew.mutex);
         crew.busy = static_cast<int>(crew.helpers.size());
         crew.nextRow.store(0, std::memory_order_relaxed);
+        crew.buffer = buffer;
+        crew.width = width;
+        crew.height = height;
         ++crew.still;
     }
     crew.wake.notify_all();
-    renderSharedRows(scene, StillBuffer, kStillWidth, kStillHeight, crew.nextRow, callerScratch);
+    renderSharedRows(scene, buffer, width, height, crew.nextRow, callerScratch);
     std::unique_lock<std::mutex> lock(crew.mutex);
     crew.finished.wait(lock, [] { return crew.busy == 0; });
     return true;

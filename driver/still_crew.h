@@ -1,8 +1,10 @@
-// The still rendered on every core: helper threads, each with its own copy of the scene built
+// The still (and any picture of the frame renderer) rendered on every core: helper threads, each with its own copy of the scene built
 // once at start-up, render the rows of the still beside the calling thread, each taking the next
 // row that nobody has taken yet. The result is
 // the same picture, bit for bit, as one thread renders.
 #pragma once
+
+#include <cstdint>
 
 #include "raytrace/scene.h"
 
@@ -22,3 +24,7 @@ void stopStillCrew();
 // having rendered nothing, when the crew has no helpers or the scene cannot be copied. Waits for
 // every helper; the helpers only block between stills.
 bool renderStillOnCrew(Scene& scene);
+
+// As renderStillOnCrew, for a picture of width x height into buffer (width * height words),
+// rendered exactly as renderFrame renders it.
+bool renderPictureOnCrew(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height);

@@ -297,7 +297,8 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
     run.rendersFrames = mapsCells || !options.shadesPath.empty();
     run.pictureCount = options.share.plan.firstIndex;  // a later segment numbers on from the ones before
 
-    // More than one thread: the frames on a crew, the still on a crew of its own.
+    // More than one thread: the frames on a crew, the still and the rays look's pictures on a
+    // crew of their own (rows across the threads).
     const int threads = renderThreads(options);
     FrameCrew crew;
     if (threads > 1 && run.rendersFrames) {
@@ -309,7 +310,8 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
         };
         if (startFrameCrew(crew, plan, threads)) run.crew = &crew;
     }
-    if (options.stillWanted) startStillCrew(threads);
+    const bool raysLook = options.share.look == VideoLook::Rays && options.share.wantsPictures();
+    if (options.stillWanted || raysLook) startStillCrew(threads);
 
     const auto start = std::chrono::steady_clock::now();
     const bool played = playSchedule(run, error) && finishShareOutputs(options, outputs.share, error);

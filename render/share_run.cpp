@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "driver/still.h"
+#include "driver/still_crew.h"
 #include "raytrace/renderer.h"
 #include "render/console_picture.h"
 #include "render/frame_schedule.h"
@@ -217,7 +218,9 @@ bool shareFrame(const RenderOptions& options, ShareOutputs& outputs, Scene& scen
     if (share.wantsPictures()) {
         uint8_t* rgb = outputs.picture.data();
         if (share.look == VideoLook::Rays) {
-            renderFrame(scene, outputs.rays.data(), uint16_t(share.raysWidth), uint16_t(share.raysHeight));
+            const uint16_t width = uint16_t(share.raysWidth), height = uint16_t(share.raysHeight);
+            if (!renderPictureOnCrew(scene, outputs.rays.data(), width, height))
+                renderFrame(scene, outputs.rays.data(), width, height);
             for (uint32_t shade : outputs.rays) {
                 const StillColour colour = stillColour(shade);
                 *rgb++ = colour.red;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "tests/demo_pty.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ struct AlsaCase {
 
 TEST(DemoAlsaConfiguration, PlaysSilentlyAndEndsNormally)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("vantrel_alsa_cfg_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const ScratchFolder scratch("vantrel_alsa_cfg_");
+    ASSERT_FALSE(scratch.path.empty());
+    const std::filesystem::path& folder = scratch.path;
     const AlsaCase cases[] = {
         {"empty ALSA_CONFIG_PATH", "", true},
         {"missing file", nullptr, false},
@@ -52,20 +53,21 @@ TEST(DemoAlsaConfiguration, PlaysSilentlyAndEndsNormally)
             const char* asan = std::getenv("ASAN_OPTIONS");
             env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"});
         }
-        PtyDemo demo(env);
+        DemoSetup setup;
+        setup.environment = env;
+        PtyDemo demo(setup);
         if (demo.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
         ASSERT_TRUE(demo.started());
         demo.pump(1500);
         demo.send("\x1b");
-        ASSERT_TRUE(demo.waitForExit(10000)) << "the demo did not end after Escape";
+        ASSERT_TRUE(demo.waitExit(10000)) << "the demo did not end after Escape";
         ASSERT_TRUE(WIFEXITED(demo.status)) << "ended by signal " << WTERMSIG(demo.status) << "; it wrote:\n"
-                                            << demo.output.substr(demo.output.size() > 3000 ? demo.output.size() - 3000 : 0);
+                                            << demo.raw.substr(demo.raw.size() > 3000 ? demo.raw.size() - 3000 : 0);
         EXPECT_EQ(WEXITSTATUS(demo.status), 0);
-        EXPECT_NE(demo.output.find("\x1b[?2026l"), std::string::npos) << "no frame was drawn";
-        EXPECT_EQ(demo.output.find("ALSA lib"), std::string::npos) << "the audio stack printed onto the screen";
-        EXPECT_EQ(demo.output.find("Assertion"), std::string::npos);
+        EXPECT_NE(demo.raw.find("\x1b[?2026l"), std::string::npos) << "no frame was drawn";
+        EXPECT_EQ(demo.raw.find("ALSA lib"), std::string::npos) << "the audio stack printed onto the screen";
+        EXPECT_EQ(demo.raw.find("Assertion"), std::string::npos);
     }
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 
 #include "music/song_mix.h"
 #include "tests/demo_pty.h"
+#include "tests/scratch_folder.h"
 #include "tests/vt_screen.h"
 
 namespace {
@@ -134,8 +135,9 @@ TEST(DemoSoundSync, OpeningIsHeardAndTheFirstFlashMeetsItsSound)
     if (pulseaudio.empty() || parec.empty()) GTEST_SKIP() << "pulseaudio (and its parec) is not installed";
     if (!alsaPulsePluginInstalled()) GTEST_SKIP() << "the ALSA PulseAudio plugin is not installed";
 
-    const fs::path dir = fs::temp_directory_path() / ("vantrel_pulse_" + std::to_string(getpid()));
-    fs::remove_all(dir);
+    const ScratchFolder scratch("vantrel_pulse_");
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path& dir = scratch.path;
     fs::create_directories(dir / "run");
     fs::create_directories(dir / "state");
     fs::create_directories(dir / "config");
@@ -157,10 +159,6 @@ TEST(DemoSoundSync, OpeningIsHeardAndTheFirstFlashMeetsItsSound)
         {"HOME", dir.string()},
     };
 
-    struct Cleanup {
-        fs::path dir;
-        ~Cleanup() { fs::remove_all(dir); }
-    } cleanup{dir};
     Child server({pulseaudio, "-n", "-F", (dir / "server.pa").string(), "--daemonize=no", "--exit-idle-time=-1",
                   "--use-pid-file=no", "--log-target=stderr", "--log-level=error"},
                  env, (dir / "server.log").string());
@@ -201,19 +199,21 @@ TEST(DemoSoundSync, OpeningIsHeardAndTheFirstFlashMeetsItsSound)
     }
     if (recorded.empty()) GTEST_SKIP() << "the sound server delivers no recording here";
 
-    PtyDemo demo(env);
+    DemoSetup setup;
+    setup.environment = env;
+    PtyDemo demo(setup);
     if (demo.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(demo.started());
     const int64_t until = steadyMicros() + 8000000;
     for (int64_t now; (now = steadyMicros()) < until;) {
         pollfd fds[2] = {{demo.terminalFd(), POLLIN, 0}, {recorder.out, POLLIN, 0}};
         poll(fds, 2, static_cast<int>((until - now) / 1000) + 1);
-        if (fds[0].revents & POLLIN) demo.readChunk();
+        if (fds[0].revents & POLLIN) demo.readTerminal();
         if (fds[1].revents & POLLIN) takeRecording();
     }
     demo.send("\x1b");
-    ASSERT_TRUE(demo.waitForExit(10000));
-    ASSERT_TRUE(WIFEXITED(demo.status)) << demo.output.substr(0, 2000);
+    ASSERT_TRUE(demo.waitExit(10000));
+    ASSERT_TRUE(WIFEXITED(demo.status)) << demo.raw.substr(0, 2000);
     takeRecording();
 
     // Where the song begins in the recording: the first sound, matched to the song's own first
@@ -246,12 +246,14 @@ TEST(DemoSoundSync, OpeningIsHeardAndTheFirstFlashMeetsItsSound)
     std::vector<std::pair<int64_t, double>> frames;
     const std::string frameEnd = "\x1b[?2026l";
     std::string carry;
-    for (const PtyDemo::Chunk& chunk : demo.chunks) {
-        carry += chunk.bytes;
+    size_t taken = 0;
+    for (const PtyDemo::Arrival& arrival : demo.arrivals) {
+        carry.append(demo.raw, taken, arrival.end - taken);
+        taken = arrival.end;
         for (size_t end; (end = carry.find(frameEnd)) != std::string::npos;) {
             screen.feed(carry.substr(0, end + frameEnd.size()));
             carry.erase(0, end + frameEnd.size());
-            frames.push_back({chunk.arrivalMicros, screenBrightness(screen)});
+            frames.push_back({arrival.micros, screenBrightness(screen)});
         }
     }
     const int64_t heard = songZeroMicros + (24000 - 16) * 3000 / 25; // row 24, the first flash

@@ -1,30 +1,20 @@
 // The demo in a pseudo-terminal: frames, keys, and the terminal handed back on every way out.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <cstdlib>
-#include <filesystem>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "tests/vt_screen.h"
+#include "tests/demo_pty.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -32,277 +22,6 @@ constexpr int kFirstFrameMs = 2000;
 constexpr int kEscapeExitMs = 1000;
 constexpr int kGenerousMs = 20000;
 const char* const kExitLine = "CTRL C !!!!!!!!!!!!!!!!!!!!!";
-
-int64_t nowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-struct RunSetup {
-    std::vector<std::string> args;
-    int rows = 50;
-    int columns = 80;
-    bool kitty = false;
-    bool trueColour = false;
-    bool stderrToPipe = false;
-    bool stdoutToPipe = false;
-    bool pipesFull = false;  // the pipes above are filled up first and never read
-    std::string workingDirectory;  // empty: the test's own
-};
-
-// Fills a pipe until it takes no more, leaving its write end blocking as before.
-void fillPipe(int writeEnd)
-{
-    const int flags = fcntl(writeEnd, F_GETFL);
-    fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK);
-    const std::string block(4096, 'f');
-    while (write(writeEnd, block.data(), block.size()) > 0) {}
-    fcntl(writeEnd, F_SETFL, flags);
-}
-
-std::string describeStatus(int status)
-{
-    if (status == -1) return "still running or not waited for";
-    if (WIFEXITED(status)) return "exited with " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status))
-        return "ended by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
-    return "status " + std::to_string(status);
-}
-
-// The printable text of a byte stream, control sequences left out.
-std::string plainText(const std::string& bytes)
-{
-    std::string out;
-    bool inSequence = false;
-    for (unsigned char b : bytes) {
-        if (b == 0x1B) { inSequence = true; continue; }
-        if (inSequence) {
-            if (b >= 0x40 && b <= 0x7E && b != '[') inSequence = false;
-            continue;
-        }
-        // Runs of blanks (cleared cells, frames) shrink to one.
-        if (b == ' ' && !out.empty() && out.back() == ' ') continue;
-        if (b == '\n' || b >= 0x20) out += static_cast<char>(b);
-    }
-    return out;
-}
-
-// One run of the demo on a pseudo-terminal, with the tiny emulator showing what it drew.
-// When the test fails, the destructor prints what the demo said: its end, its standard error,
-// the sanitizers' reports (kept in files, off the screen) and the text it wrote.
-class DemoRun {
-public:
-    VtScreen screen;
-    std::string raw;  // every byte the terminal received
-    std::string pipedStdout;
-    std::string pipedStderr;
-    termios before{};
-    int status = -1;
-    bool noPseudoTerminal = false;  // the system has none to give
-
-    explicit DemoRun(const RunSetup& setup) : screen(setup.rows, setup.columns)
-    {
-        screen.kittyKeyboard = setup.kitty;
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(setup.rows);
-        size.ws_col = static_cast<unsigned short>(setup.columns);
-        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
-            noPseudoTerminal = true;
-            return;
-        }
-        tcgetattr(slave_, &before);
-        int outPipe[2] = {-1, -1};
-        int errPipe[2] = {-1, -1};
-        if (setup.stdoutToPipe && pipe(outPipe) != 0) return;
-        if (setup.stderrToPipe && pipe(errPipe) != 0) return;
-        if (setup.pipesFull) {
-            if (outPipe[1] >= 0) fillPipe(outPipe[1]);
-            if (errPipe[1] >= 0) fillPipe(errPipe[1]);
-            readPipes_ = false;
-        }
-        std::vector<std::string> words{std::string(VANTREL_BIN_DIR) + "/vantrel"};
-        words.insert(words.end(), setup.args.begin(), setup.args.end());
-        char logFolder[] = "/tmp/vantrel-demo-log-XXXXXX";
-        if (mkdtemp(logFolder) != nullptr) logFolder_ = logFolder;
-        const std::string logPath = ":log_path=" + logFolder_ + "/sanitizer";
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        const char* ubsan = std::getenv("UBSAN_OPTIONS");
-        const std::string asanOptions = std::string(asan ? asan : "") + logPath;
-        const std::string ubsanOptions = std::string(ubsan ? ubsan : "") + logPath;
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            if (!setup.workingDirectory.empty() && chdir(setup.workingDirectory.c_str()) != 0) _exit(126);
-            ioctl(slave_, TIOCSCTTY, 0);
-            dup2(slave_, 0);
-            dup2(setup.stdoutToPipe ? outPipe[1] : slave_, 1);
-            dup2(setup.stderrToPipe ? errPipe[1] : slave_, 2);
-            for (int fd = 3; fd < 256; ++fd) close(fd);
-            setenv("TERM", "xterm", 1);  // 16 colours
-            unsetenv("NO_COLOR");
-            if (!logFolder_.empty()) {
-                setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
-                setenv("UBSAN_OPTIONS", ubsanOptions.c_str(), 1);
-            }
-            if (setup.trueColour) setenv("COLORTERM", "truecolor", 1);
-            else unsetenv("COLORTERM");
-            std::vector<char*> argv;
-            for (std::string& w : words) argv.push_back(w.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        if (outPipe[1] >= 0) close(outPipe[1]);
-        if (errPipe[1] >= 0) close(errPipe[1]);
-        outFd_ = outPipe[0];
-        errFd_ = errPipe[0];
-        started_ = nowMs();
-    }
-
-    ~DemoRun()
-    {
-        if (pid_ > 0 && status == -1) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (::testing::Test::HasFailure()) std::printf("%s", report().c_str());
-        for (int fd : {master_, slave_, outFd_, errFd_})
-            if (fd >= 0) close(fd);
-        if (!logFolder_.empty()) std::filesystem::remove_all(logFolder_);
-    }
-
-    // What the demo left to go by: how it ended, its standard error, sanitizer reports, its text.
-    std::string report() const
-    {
-        std::ostringstream out;
-        out << "---- the demo " << describeStatus(status) << "\n";
-        if (!pipedStderr.empty()) out << "---- its standard error:\n" << pipedStderr << "\n";
-        std::error_code error;
-        if (!logFolder_.empty())
-            for (const auto& entry : std::filesystem::directory_iterator(logFolder_, error)) {
-                std::ifstream log(entry.path());
-                out << "---- " << entry.path().filename().string() << ":\n" << log.rdbuf() << "\n";
-            }
-        const std::string text = plainText(raw);
-        out << "---- the end of what it wrote to the terminal:\n"
-            << text.substr(text.size() > 3000 ? text.size() - 3000 : 0) << "\n----\n";
-        return out.str();
-    }
-
-    bool started() const { return pid_ > 0; }
-    int64_t sinceStart() const { return nowMs() - started_; }
-
-    // Reads whatever arrives for up to ms milliseconds; answers the terminal queries.
-    void pump(int ms)
-    {
-        const int64_t end = nowMs() + ms;
-        do {
-            pollfd fds[3] = {{master_, POLLIN, 0}, {readPipes_ ? outFd_ : -1, POLLIN, 0},
-                             {readPipes_ ? errFd_ : -1, POLLIN, 0}};
-            const int64_t left = end - nowMs();
-            if (poll(fds, 3, left > 0 ? static_cast<int>(left) : 0) <= 0) return;
-            char buffer[65536];
-            if (fds[0].revents & POLLIN) {
-                const ssize_t n = read(master_, buffer, sizeof buffer);
-                if (n > 0) {
-                    raw.append(buffer, static_cast<size_t>(n));
-                    screen.feed(std::string(buffer, static_cast<size_t>(n)));
-                    if (!screen.answers.empty()) {
-                        send(screen.answers);
-                        screen.answers.clear();
-                    }
-                }
-            }
-            readInto(fds[1], outFd_, pipedStdout);
-            readInto(fds[2], errFd_, pipedStderr);
-        } while (nowMs() < end);
-    }
-
-    bool waitFor(const std::function<bool()>& condition, int ms)
-    {
-        const int64_t end = nowMs() + ms;
-        while (!condition()) {
-            if (nowMs() >= end) return false;
-            pump(10);
-        }
-        return true;
-    }
-
-    // Waits for the process to end, reading its output meanwhile; true when it ended in time.
-    bool waitExit(int ms)
-    {
-        const int64_t end = nowMs() + ms;
-        while (nowMs() < end) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pump(100);  // the last bytes
-                return true;
-            }
-            pump(5);
-        }
-        status = -1;
-        return false;
-    }
-
-    // Waits for the end without reading the terminal; returns the milliseconds it took, or -1.
-    int64_t waitExitUnread(int ms)
-    {
-        const int64_t start = nowMs();
-        while (nowMs() - start < ms) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) return nowMs() - start;
-            usleep(2000);
-        }
-        status = -1;
-        return -1;
-    }
-
-    // Whether the demo's main thread waits in a write to its standard output (Linux).
-    bool blockedWritingToTerminal() const
-    {
-        std::ifstream file("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/syscall");
-        long number = -1;
-        std::string firstArgument;
-        file >> number >> firstArgument;
-        return number == SYS_write && firstArgument == "0x1";
-    }
-
-    void stopOutput() { tcflow(slave_, TCOOFF); }
-    void restartOutput() { tcflow(slave_, TCOON); }
-
-    void send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
-    void signal(int sig) { kill(pid_, sig); }
-
-    termios settingsNow() const
-    {
-        termios now{};
-        tcgetattr(slave_, &now);
-        return now;
-    }
-
-    void resize(int rows, int columns)
-    {
-        screen.resize(rows, columns);
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(rows);
-        size.ws_col = static_cast<unsigned short>(columns);
-        ioctl(master_, TIOCSWINSZ, &size);
-    }
-
-private:
-    int master_ = -1, slave_ = -1, outFd_ = -1, errFd_ = -1;
-    bool readPipes_ = true;
-    std::string logFolder_;
-    pid_t pid_ = -1;
-    int64_t started_ = 0;
-
-    static void readInto(const pollfd& p, int fd, std::string& into)
-    {
-        if (fd < 0 || !(p.revents & (POLLIN | POLLHUP))) return;
-        char buffer[4096];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0) into.append(buffer, static_cast<size_t>(n));
-    }
-};
 
 bool isShade(char32_t c) { return c == U'░' || c == U'▒' || c == U'▓'; }
 
@@ -325,7 +44,7 @@ bool wholeScreenDrawn(const VtScreen& s)
     return true;
 }
 
-void expectHandedBack(DemoRun& run)
+void expectHandedBack(PtyDemo& run)
 {
     const termios now = run.settingsNow();
     EXPECT_EQ(now.c_iflag, run.before.c_iflag);
@@ -344,7 +63,7 @@ enum class Ending { EscapeKey, Terminate, HangUp };
 
 struct RunCase {
     const char* name;
-    RunSetup setup;
+    DemoSetup setup;
     Ending ending;
 };
 
@@ -355,7 +74,7 @@ class DemoTerminal : public ::testing::TestWithParam<RunCase> {};
 TEST_P(DemoTerminal, DrawsThenHandsTheTerminalBack)
 {
     const RunCase& c = GetParam();
-    DemoRun run(c.setup);
+    PtyDemo run(c.setup);
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitFor([&] { return showsColouredShades(run.screen); }, kGenerousMs))
@@ -381,10 +100,10 @@ TEST_P(DemoTerminal, DrawsThenHandsTheTerminalBack)
         // Keys first: plain "s" (traced when standard error is redirected), then Escape.
         run.send(c.setup.kitty ? "\x1b[115u\x1b[115;1:3u" : "s");
         run.pump(100);
-        const int64_t pressed = nowMs();
+        const int64_t pressed = steadyMillis();
         run.send(c.setup.kitty ? "\x1b[27u" : "\x1b");
         ASSERT_TRUE(run.waitExit(kGenerousMs));
-        EXPECT_LT(nowMs() - pressed, kEscapeExitMs);
+        EXPECT_LT(steadyMillis() - pressed, kEscapeExitMs);
         ASSERT_TRUE(WIFEXITED(run.status)) << describeStatus(run.status);
         EXPECT_EQ(WEXITSTATUS(run.status), 0);
         EXPECT_NE(run.screen.allText().find(std::string("releasing objects:") + kExitLine), std::string::npos)
@@ -408,9 +127,9 @@ TEST_P(DemoTerminal, DrawsThenHandsTheTerminalBack)
     EXPECT_EQ(run.screen.scrolls, 0);
 }
 
-RunSetup setupWith(std::function<void(RunSetup&)> change)
+DemoSetup setupWith(std::function<void(DemoSetup&)> change)
 {
-    RunSetup s;
+    DemoSetup s;
     change(s);
     return s;
 }
@@ -418,19 +137,19 @@ RunSetup setupWith(std::function<void(RunSetup&)> change)
 INSTANTIATE_TEST_SUITE_P(
     Runs, DemoTerminal,
     ::testing::Values(
-        RunCase{"EscapeTracedKeys", setupWith([](RunSetup& s) { s.stderrToPipe = true; }), Ending::EscapeKey},
-        RunCase{"EscapeKittyTrueColour", setupWith([](RunSetup& s) { s.kitty = true; s.trueColour = true; }),
+        RunCase{"EscapeTracedKeys", setupWith([](DemoSetup& s) { s.stderrToPipe = true; }), Ending::EscapeKey},
+        RunCase{"EscapeKittyTrueColour", setupWith([](DemoSetup& s) { s.kitty = true; s.trueColour = true; }),
                 Ending::EscapeKey},
-        RunCase{"Terminate", RunSetup{}, Ending::Terminate},
-        RunCase{"HangUpManual", setupWith([](RunSetup& s) { s.args = {"-manual"}; }), Ending::HangUp},
-        RunCase{"Small80x24", setupWith([](RunSetup& s) { s.rows = 24; }), Ending::EscapeKey}),
+        RunCase{"Terminate", DemoSetup{}, Ending::Terminate},
+        RunCase{"HangUpManual", setupWith([](DemoSetup& s) { s.args = {"-manual"}; }), Ending::HangUp},
+        RunCase{"Small80x24", setupWith([](DemoSetup& s) { s.rows = 24; }), Ending::EscapeKey}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 TEST(DemoTerminalOptions, UnknownOptionIsShownAfterTheEndAndStartsNothing)
 {
-    RunSetup setup;
+    DemoSetup setup;
     setup.args = {"-Manual"};
-    DemoRun run(setup);
+    PtyDemo run(setup);
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitExit(kGenerousMs));
@@ -445,9 +164,9 @@ TEST(DemoTerminalOptions, UnknownOptionIsShownAfterTheEndAndStartsNothing)
 
 TEST(DemoTerminalOptions, StatusLineWithManual)
 {
-    RunSetup setup;
+    DemoSetup setup;
     setup.args = {"-manual", "-volume", "0"};
-    DemoRun run(setup);
+    PtyDemo run(setup);
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     EXPECT_TRUE(run.waitFor([&] { return run.screen.rowText(49).find(")  time ") != std::string::npos; }, kGenerousMs))
@@ -459,7 +178,7 @@ TEST(DemoTerminalOptions, StatusLineWithManual)
 
 TEST(DemoTerminalResize, ShrinkingTheTerminalKeepsFramesInside)
 {
-    DemoRun run(RunSetup{});
+    PtyDemo run(DemoSetup{});
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitFor([&] { return wholeScreenDrawn(run.screen); }, kGenerousMs));
@@ -474,9 +193,9 @@ TEST(DemoTerminalResize, ShrinkingTheTerminalKeepsFramesInside)
 
 TEST(DemoTerminalPipe, NoFramesIntoAPipeAndKeysStillWork)
 {
-    RunSetup setup;
+    DemoSetup setup;
     setup.stdoutToPipe = true;
-    DemoRun run(setup);
+    PtyDemo run(setup);
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     // Raw mode in place: the lone Escape byte is read at once.
@@ -505,11 +224,11 @@ class DemoTerminalFullPipe : public ::testing::TestWithParam<FullPipeCase> {};
 TEST_P(DemoTerminalFullPipe, NothingWaitsForTheReader)
 {
     const FullPipeCase& c = GetParam();
-    RunSetup setup;
+    DemoSetup setup;
     setup.stdoutToPipe = c.stdoutFull;
     setup.stderrToPipe = !c.stdoutFull;
     setup.pipesFull = true;
-    DemoRun run(setup);
+    PtyDemo run(setup);
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     if (c.stdoutFull) {
@@ -527,10 +246,10 @@ TEST_P(DemoTerminalFullPipe, NothingWaitsForTheReader)
         const size_t before = run.raw.size();
         EXPECT_TRUE(run.waitFor([&] { return run.raw.size() > before + 20000; }, kGenerousMs));
     }
-    const int64_t pressed = nowMs();
+    const int64_t pressed = steadyMillis();
     run.send("\x1b");
     ASSERT_TRUE(run.waitExit(kGenerousMs));
-    EXPECT_LT(nowMs() - pressed, kEscapeExitMs);
+    EXPECT_LT(steadyMillis() - pressed, kEscapeExitMs);
     ASSERT_TRUE(WIFEXITED(run.status)) << describeStatus(run.status);
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
     if (!c.stdoutFull) {
@@ -560,14 +279,14 @@ class DemoTerminalStopped : public ::testing::TestWithParam<StoppedCase> {};
 TEST_P(DemoTerminalStopped, ASignalEndsTheDemoWithinASecond)
 {
     const StoppedCase& c = GetParam();
-    DemoRun run(RunSetup{});
+    PtyDemo run(DemoSetup{});
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitFor([&] { return wholeScreenDrawn(run.screen); }, kGenerousMs));
     if (c.outputStopped) run.stopOutput();
     // No more reading from here: the demo soon waits in a write.
-    const int64_t give = nowMs() + 5000;
-    while (!run.blockedWritingToTerminal() && nowMs() < give) usleep(10000);
+    const int64_t give = steadyMillis() + 5000;
+    while (!run.blockedWritingToTerminal() && steadyMillis() < give) usleep(10000);
     EXPECT_TRUE(run.blockedWritingToTerminal());
     run.signal(c.signal);
     const int64_t ms = run.waitExitUnread(kGenerousMs);
@@ -598,13 +317,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A FIFO named varad.dat is no picture: the start-up does not wait for a writer.
 TEST(DemoTerminalStartUp, AFifoNamedVaradDatDoesNotHoldTheStart)
 {
-    char folder[] = "/tmp/vantrel-fifo-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    ASSERT_EQ(mkfifo((std::string(folder) + "/varad.dat").c_str(), 0600), 0);
-    RunSetup setup;
-    setup.workingDirectory = folder;
+    const ScratchFolder folder("vantrel-fifo-");
+    ASSERT_FALSE(folder.path.empty());
+    ASSERT_EQ(mkfifo((folder.path / "varad.dat").c_str(), 0600), 0);
+    DemoSetup setup;
+    setup.workingDirectory = folder.path.string();
     {
-        DemoRun run(setup);
+        PtyDemo run(setup);
         if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.waitFor([&] { return showsColouredShades(run.screen); }, kGenerousMs));
@@ -614,7 +333,6 @@ TEST(DemoTerminalStartUp, AFifoNamedVaradDatDoesNotHoldTheStart)
         ASSERT_TRUE(WIFEXITED(run.status)) << describeStatus(run.status);
         expectHandedBack(run);
     }
-    std::filesystem::remove_all(folder);
 }
 
 size_t countOf(const std::string& text, const std::string& word)
@@ -626,14 +344,14 @@ size_t countOf(const std::string& text, const std::string& word)
 
 TEST(DemoTerminalStill, OneTapOneGrabAndAStillThatCannotBeWrittenIsTold)
 {
-    char folder[] = "/tmp/vantrel-still-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    const ScratchFolder folder("vantrel-still-");
+    ASSERT_FALSE(folder.path.empty());
     // A folder in the way: the still cannot be put in place, even for root.
-    std::filesystem::create_directory(std::string(folder) + "/dump.raw");
-    RunSetup setup;
-    setup.workingDirectory = folder;
+    std::filesystem::create_directory(folder.path / "dump.raw");
+    DemoSetup setup;
+    setup.workingDirectory = folder.path.string();
     {
-        DemoRun run(setup);
+        PtyDemo run(setup);
         if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.waitFor([&] { return wholeScreenDrawn(run.screen); }, kGenerousMs));
@@ -652,7 +370,6 @@ TEST(DemoTerminalStill, OneTapOneGrabAndAStillThatCannotBeWrittenIsTold)
         EXPECT_GT(text.find(std::string("releasing objects:") + kExitLine), told);
         expectHandedBack(run);
     }
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // the same run, and videos are decoded back with ffmpeg (a test dependency, installed by ./test).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -24,39 +23,14 @@
 #include "console/cp437.h"
 #include "render/film_time.h"
 #include "render/progress_line.h"
+#include "tests/file_bytes.h"
+#include "tests/program_run.h"
+#include "tests/scratch_folder.h"
 #include "tests/vt_screen.h"
 
 namespace {
 
 constexpr int kFrameBytes = 4 + 4000 * 4;  // a --cells record: clock, 80 x 50 cells
-
-std::string quote(const std::string& word)
-{
-    std::string quoted = "'";
-    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-std::vector<std::string> listFolder(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
 
 uint32_t le32(const std::string& bytes, size_t at)
 {
@@ -86,7 +60,7 @@ bool haveFfmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1 && com
 // once (a stream without a frame rate, such as Matroska from a pipe, is not resampled).
 std::string decodePictures(const std::string& video)
 {
-    return commandOutput("ffmpeg -v error -i " + quote(video) +
+    return commandOutput("ffmpeg -v error -i " + shellQuote(video) +
                          " -map 0:v -vf scale=flags=neighbor+accurate_rnd+full_chroma_int:in_color_matrix=bt709"
                          ":in_range=tv,format=rgb24 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
 }
@@ -94,7 +68,7 @@ std::string decodePictures(const std::string& video)
 // Decoded sound of a video: interleaved 16-bit stereo samples at 44100 Hz.
 std::vector<int16_t> decodeSound(const std::string& video)
 {
-    std::string bytes = commandOutput("ffmpeg -v error -i " + quote(video) + " -map 0:a -f s16le -ac 2 -ar 44100 -");
+    std::string bytes = commandOutput("ffmpeg -v error -i " + shellQuote(video) + " -map 0:a -f s16le -ac 2 -ar 44100 -");
     std::vector<int16_t> samples(bytes.size() / 2);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t(uint16_t(uint8_t(bytes[2 * i])) | uint16_t(uint8_t(bytes[2 * i + 1])) << 8);
@@ -105,14 +79,14 @@ std::vector<int16_t> decodeSound(const std::string& video)
 double streamDuration(const std::string& video, const char* kind)
 {
     std::string text = commandOutput("ffprobe -v error -select_streams " + std::string(kind) +
-                                     ":0 -show_entries stream=duration -of csv=p=0 " + quote(video));
+                                     ":0 -show_entries stream=duration -of csv=p=0 " + shellQuote(video));
     return text.empty() ? -1 : std::atof(text.c_str());
 }
 
 std::string probe(const std::string& video, const char* kind, const char* entries)
 {
     std::string text = commandOutput("ffprobe -v error -select_streams " + std::string(kind) +
-                                     ":0 -show_entries stream=" + entries + " -of csv=p=0 " + quote(video));
+                                     ":0 -show_entries stream=" + entries + " -of csv=p=0 " + shellQuote(video));
     while (!text.empty() && (text.back() == '\n' || text.back() == ',')) text.pop_back();
     return text;
 }
@@ -121,7 +95,7 @@ std::string probe(const std::string& video, const char* kind, const char* entrie
 // scale times by repeating pixels.
 std::string referencePictures(const std::string& pattern, int scale)
 {
-    std::string small = commandOutput("ffmpeg -v error -i " + quote(pattern) + " -f rawvideo -pix_fmt rgb24 -");
+    std::string small = commandOutput("ffmpeg -v error -i " + shellQuote(pattern) + " -f rawvideo -pix_fmt rgb24 -");
     const int width = 640, height = 400;
     const size_t pictureBytes = size_t(width) * height * 3;
     std::string large;
@@ -215,48 +189,27 @@ int64_t terminalColour(uint32_t c, bool trueColour)
 
 class FilmShare : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/vantrel-share-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf " + quote(folder)).c_str()); }
+    void SetUp() override { ASSERT_FALSE(scratch.path.empty()); }
 
     std::string inFolder(const std::string& name) const { return folder + "/" + name; }
 
-    // Runs vantrel-render with arguments; environment is put before the command (NAME=value ...).
-    // With pipeInto, its standard output is a pipe whose reader copies it into that file.
-    int run(const std::vector<std::string>& arguments, std::string* err = nullptr,
-            const std::string& environment = "", const std::string& pipeInto = "") const
+    // Runs vantrel-render with arguments and environment (NAME, value) on top of the test's; its
+    // exit status, -1 when a signal ended it. With pipeInto, its standard output (a pipe) is
+    // copied into that file.
+    static int run(const std::vector<std::string>& arguments, std::string* err = nullptr,
+                   const std::vector<std::pair<std::string, std::string>>& environment = {},
+                   const std::string& pipeInto = "")
     {
-        std::string command = environment;
-        command += ' ';
-        command += quote(std::string(VANTREL_BIN_DIR) + "/vantrel-render");
-        for (const std::string& word : arguments) {
-            command += ' ';
-            command += quote(word);
-        }
-        const std::string errPath = folder + ".err", statusPath = folder + ".status";
-        command += " </dev/null 2>";
-        command += quote(errPath);
-        if (pipeInto.empty()) {
-            command += " >/dev/null";
-        } else {
-            command = "(" + command + "; echo $? >" + quote(statusPath) + ") | cat >" + quote(pipeInto);
-        }
-        int raw = std::system(command.c_str());
-        if (err) *err = readFile(errPath);
-        std::remove(errPath.c_str());
-        if (!pipeInto.empty()) {
-            const std::string status = readFile(statusPath);
-            std::remove(statusPath.c_str());
-            return status.empty() ? -1 : std::atoi(status.c_str());
-        }
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        ProgramLaunch launch{arguments};
+        launch.environment = environment;
+        const ProgramResult result = runProgram(launch);
+        if (err) *err = result.err;
+        if (!pipeInto.empty()) writeText(pipeInto, result.out);
+        return result.exitCode();
     }
 
-    std::string folder;
+    ScratchFolder scratch{"vantrel-share-test-"};
+    const std::string folder = scratch.path.string();
 };
 
 TEST(FilmTime, ReadsTicksSecondsAndMinutes)
@@ -382,7 +335,7 @@ TEST_F(FilmShare, BadUsageFailsWithAMessage)
         std::string err;
         EXPECT_EQ(run(arguments, &err), 2);
         EXPECT_EQ(err.rfind("vantrel-render: ", 0), 0u) << err;
-        EXPECT_TRUE(listFolder(folder).empty());
+        EXPECT_TRUE(scratch.names().empty());
     }
 }
 
@@ -401,10 +354,10 @@ TEST_F(FilmShare, AsciicastReplaysAsTheCellFrames)
             << err;
         std::string header;
         std::vector<CastEvent> events;
-        ASSERT_TRUE(parseCast(readFile(cast), header, events));
+        ASSERT_TRUE(parseCast(readText(cast), header, events));
         EXPECT_EQ(header, "{\"version\": 2, \"width\": 80, \"height\": 50, \"title\": \"Vantrel\", "
                           "\"env\": {\"TERM\": \"xterm-256color\"}}");
-        const std::string frames = readFile(cells);
+        const std::string frames = readText(cells);
         const size_t frameCount = frames.size() / kFrameBytes;
         ASSERT_EQ(frameCount, 12u);  // frames 81 .. 92 at 30 fps
         // The set-up, one event per frame (each one changes something here), the hand-back.
@@ -449,20 +402,20 @@ TEST_F(FilmShare, SegmentsJoinIntoTheWhole)
                       &err),
                   0)
             << err;
-        joinedCast += readFile(inFolder("part" + k + ".cast"));
-        const std::string cells = readFile(inFolder("part" + k + ".cells"));
+        joinedCast += readText(inFolder("part" + k + ".cast"));
+        const std::string cells = readText(inFolder("part" + k + ".cells"));
         EXPECT_EQ(cells.size() / kFrameBytes, 4u);  // 12 frames: 4, 4, 4
         joinedCells += cells;
     }
-    EXPECT_EQ(joinedCells, readFile(inFolder("whole.cells")));
-    EXPECT_EQ(joinedCast, readFile(inFolder("whole.cast")));
+    EXPECT_EQ(joinedCells, readText(inFolder("whole.cells")));
+    EXPECT_EQ(joinedCast, readText(inFolder("whole.cast")));
     for (int n = 0; n < 12; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "%02d.png", n);
-        EXPECT_EQ(readFile(inFolder(std::string("part-") + name)), readFile(inFolder(std::string("whole-") + name)))
+        EXPECT_EQ(readText(inFolder(std::string("part-") + name)), readText(inFolder(std::string("whole-") + name)))
             << name;
     }
-    EXPECT_EQ(readFile(inFolder("part-12.png")), "");
+    EXPECT_EQ(readText(inFolder("part-12.png")), "");
 }
 
 // The console look decoded back matches the --png pictures of the same run (PSNR at least 40 dB
@@ -493,7 +446,7 @@ TEST_F(FilmShare, VideoMatchesThePicturesAndTheSound)
 
     // The flash: the first frame whose state says so; its sound: the first 5 ms whose loudness is
     // four times that of the 100 ms before.
-    std::istringstream lines(readFile(state));
+    std::istringstream lines(readText(state));
     std::string line;
     int flashFrame = -1;
     for (int f = 0; std::getline(lines, line); ++f)
@@ -556,12 +509,29 @@ TEST_F(FilmShare, RaysLookIsTheStillRenderer)
               0)
         << err;
     EXPECT_EQ(probe(inFolder("rays.mkv"), "v", "width,height,pix_fmt"), "1024,768,yuv420p");
-    const std::string still = commandOutput("ffmpeg -v error -i " + quote(inFolder("still.png")) +
+    const std::string still = commandOutput("ffmpeg -v error -i " + shellQuote(inFolder("still.png")) +
                                             " -f rawvideo -pix_fmt rgb24 -");
     const std::string rays = decodePictures(inFolder("rays.mkv"));
     ASSERT_EQ(still.size(), 1024u * 768 * 3);
     ASSERT_EQ(rays.size(), still.size());
     EXPECT_GE(psnr(rays, still, 0, still.size()), 35.0);
+}
+
+// The rays look rendered in rows across threads is the picture of one thread, byte for byte (a
+// GIF is encoded exactly the same from the same pictures).
+TEST_F(FilmShare, RaysLookIsTheSameOnEveryThreadCount)
+{
+    REQUIRE_FFMPEG();
+    std::string err;
+    for (const char* threads : {"1", "3"})
+        ASSERT_EQ(run({"--fps", "30", "--from", "3s", "--to", "3.2s", "--look", "rays", "--size", "160x120",
+                       "--threads", threads, "--gif", inFolder(std::string("rays-") + threads + ".gif")},
+                      &err),
+                  0)
+            << err;
+    const std::string one = readText(inFolder("rays-1.gif")), three = readText(inFolder("rays-3.gif"));
+    EXPECT_GT(one.size(), 1000u);
+    EXPECT_TRUE(one == three) << "the rays look differs between 1 and 3 threads";
 }
 
 // Video parts concatenate without a gap: the joined film has every frame, and its sound lasts as
@@ -582,8 +552,8 @@ TEST_F(FilmShare, VideoSegmentsConcatenate)
     }
     std::ofstream(inFolder("list.txt")) << list;
     const std::string joined = inFolder("joined.mp4");
-    ASSERT_EQ(std::system(("ffmpeg -v error -f concat -safe 0 -i " + quote(inFolder("list.txt")) + " -c copy " +
-                           quote(joined))
+    ASSERT_EQ(std::system(("ffmpeg -v error -f concat -safe 0 -i " + shellQuote(inFolder("list.txt")) + " -c copy " +
+                           shellQuote(joined))
                               .c_str()),
               0);
     EXPECT_EQ(probe(joined, "v", "nb_frames"), "12");
@@ -603,17 +573,17 @@ TEST_F(FilmShare, StandardOutputAndPipesTakeTheStream)
     };
     std::string err;
     ASSERT_EQ(run(with({"--asciicast", inFolder("file.cast")}), &err), 0) << err;
-    ASSERT_EQ(run(with({"--asciicast", "-"}), &err, "", inFolder("piped.cast")), 0) << err;
-    EXPECT_EQ(readFile(inFolder("piped.cast")), readFile(inFolder("file.cast")));
+    ASSERT_EQ(run(with({"--asciicast", "-"}), &err, {}, inFolder("piped.cast")), 0) << err;
+    EXPECT_EQ(readText(inFolder("piped.cast")), readText(inFolder("file.cast")));
 
-    ASSERT_EQ(run(with({"--video", "-"}), &err, "", inFolder("piped.mkv")), 0) << err;
+    ASSERT_EQ(run(with({"--video", "-"}), &err, {}, inFolder("piped.mkv")), 0) << err;
     EXPECT_EQ(probe(inFolder("piped.mkv"), "v", "codec_name,width,height"), "h264,640,400");
     EXPECT_EQ(probe(inFolder("piped.mkv"), "a", "codec_name"), "flac");
     EXPECT_EQ(decodePictures(inFolder("piped.mkv")).size(), 6u * 640 * 400 * 3);
 
     const std::string fifo = inFolder("fifo.mp4");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_EQ(std::system(("cat " + quote(fifo) + " >" + quote(inFolder("from-fifo.mp4")) + " &").c_str()), 0);
+    ASSERT_EQ(std::system(("cat " + shellQuote(fifo) + " >" + shellQuote(inFolder("from-fifo.mp4")) + " &").c_str()), 0);
     ASSERT_EQ(run(with({"--video", fifo}), &err), 0) << err;
     struct stat info {};
     ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
@@ -628,9 +598,9 @@ TEST_F(FilmShare, StandardOutputAndPipesTakeTheStream)
 TEST_F(FilmShare, MissingFfmpegIsAClearError)
 {
     std::string err;
-    EXPECT_EQ(run({"--video", inFolder("a.mp4"), "--to", "1s"}, &err, "PATH=/nonexistent"), 1);
+    EXPECT_EQ(run({"--video", inFolder("a.mp4"), "--to", "1s"}, &err, {{"PATH", "/nonexistent"}}), 1);
     EXPECT_NE(err.find("cannot run ffmpeg"), std::string::npos) << err;
-    EXPECT_TRUE(listFolder(folder).empty());
+    EXPECT_TRUE(scratch.names().empty());
 }
 
 }  // namespace

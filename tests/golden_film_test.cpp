@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/program_run.h"
+#include "tests/scratch_folder.h"
 #include "tests/sha256.h"
 
 namespace {
@@ -105,29 +107,19 @@ std::string describeRun(int run)
 // A folder of its own for the program's outputs, removed at the end.
 class GoldenFilm : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/vantrel-golden-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::remove(outputPath.c_str());
-        rmdir(folder.c_str());
-    }
+    void SetUp() override { ASSERT_FALSE(scratch.path.empty()); }
 
     // Runs vantrel-render --fps 30 with option into the folder; the output's path on success.
-    bool render(const std::string& option)
+    ::testing::AssertionResult render(const std::string& option)
     {
-        outputPath = folder + "/film" + option.substr(1);
-        const std::string command = "'" + std::string(VANTREL_BIN_DIR) + "/vantrel-render' --fps " +
-                                    std::to_string(kFps) + " " + option + " '" + outputPath + "'";
-        const int raw = std::system(command.c_str());
-        return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+        outputPath = (scratch.path / ("film" + option.substr(1))).string();
+        const ProgramResult result = runProgram({{"--fps", std::to_string(kFps), option, outputPath}});
+        if (result.exited(0)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "vantrel-render " << option << ": wait status " << result.status
+                                             << ", standard error:\n" << result.err;
     }
 
-    std::string folder;
+    ScratchFolder scratch{"vantrel-golden-"};
     std::string outputPath;
 };
 

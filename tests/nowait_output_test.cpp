@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "console/nowait_output.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -70,13 +71,9 @@ const TargetCase kTargets[] = {
 
 class NoWaitOutputTargets : public ::testing::TestWithParam<TargetCase> {
 protected:
-    std::string folder;
-    void SetUp() override
-    {
-        folder = ::testing::TempDir() + "nowait_XXXXXX";
-        ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    }
-    void TearDown() override { (void)!std::system(("rm -rf '" + folder + "'").c_str()); }
+    ScratchFolder scratch{"nowait_"};
+    const std::string folder = scratch.path.string();
+    void SetUp() override { ASSERT_FALSE(folder.empty()); }
 };
 
 TEST_P(NoWaitOutputTargets, WritesWhatFitsAndNeverWaits)

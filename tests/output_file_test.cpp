@@ -23,34 +23,14 @@
 #include <vector>
 
 #include "io/output_file.h"
+#include "tests/file_bytes.h"
+#include "tests/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kNew = "the new bytes\n";
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string readAll(int fd)
-{
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    return text;
-}
-
-bool isCharacterDevice(const char* path)
-{
-    struct stat info {};
-    return lstat(path, &info) == 0 && S_ISCHR(info.st_mode);
-}
 
 // Opens, writes kNew and commits; "" when all went well, else the error text.
 std::string writeNew(const std::string& path, unsigned flags = kOutputFollowLinks)
@@ -60,29 +40,6 @@ std::string writeNew(const std::string& path, unsigned flags = kOutputFollowLink
     if (!file.write(kNew.data(), kNew.size()) || !file.commit()) return file.errorText();
     return "";
 }
-
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string name = ::testing::TempDir() + "output_file_test_XXXXXX";
-        if (mkdtemp(name.data())) path = name;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        fs::permissions(path, fs::perms::owner_all, ignored);
-        fs::remove_all(path, ignored);
-    }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(path)) found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-    fs::path path;
-};
 
 // Runs body with standard output going into a pipe (or into the file out when given); returns
 // what the pipe received.
@@ -210,7 +167,7 @@ TEST_P(OutputTargets, EachTargetGetsItsBytesAndNothingElseIsLeft)
 {
     for (const TargetCase& target : kTargets) {
         SCOPED_TRACE(target.what);
-        TemporaryFolder folder;
+        ScratchFolder folder("output_file_test_");
         const std::string path = target.prepare(folder.path);
         std::vector<std::string> before = folder.names();
         const std::string error = writeNew(path);
@@ -226,7 +183,7 @@ TEST_P(OutputTargets, EachTargetGetsItsBytesAndNothingElseIsLeft)
 
 TEST_P(OutputTargets, AFifoWithAReaderGetsTheBytesAndStays)
 {
-    TemporaryFolder folder;
+    ScratchFolder folder("output_file_test_");
     const fs::path fifo = folder.path / "out.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
@@ -244,7 +201,7 @@ TEST_P(OutputTargets, AFifoWithAReaderGetsTheBytesAndStays)
 
 TEST_P(OutputTargets, AFifoNobodyReadsFailsAtOnceWhenAskedNotToWait)
 {
-    TemporaryFolder folder;
+    ScratchFolder folder("output_file_test_");
     const fs::path fifo = folder.path / "out.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(writeNew(fifo.string(), kOutputNoWait), "cannot open " + fifo.string() + ": nobody reads the FIFO");
@@ -253,7 +210,7 @@ TEST_P(OutputTargets, AFifoNobodyReadsFailsAtOnceWhenAskedNotToWait)
 
 TEST_P(OutputTargets, ASocketIsWrittenThroughAConnection)
 {
-    TemporaryFolder folder;
+    ScratchFolder folder("output_file_test_");
     const fs::path socketPath = folder.path / "out.sock";
     const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -286,7 +243,7 @@ TEST_P(OutputTargets, DashAndDevStdoutAreStandardOutput)
 
 TEST_P(OutputTargets, DevStdoutIntoAFileAppendsInPlace)
 {
-    TemporaryFolder folder;
+    ScratchFolder folder("output_file_test_");
     const fs::path log = folder.path / "log.txt";
     writeText(log, "old\n");
     struct stat before {};
@@ -304,7 +261,7 @@ TEST_P(OutputTargets, DevStdoutIntoAFileAppendsInPlace)
 
 TEST_P(OutputTargets, AReplacedLinkIsNotFollowed)
 {
-    TemporaryFolder folder;
+    ScratchFolder folder("output_file_test_");
     fs::create_symlink("/dev/null", folder.path / "dump.raw");
     writeText(folder.path / "kept.txt", "keep me");
     fs::create_symlink("kept.txt", folder.path / "other.raw");
@@ -320,7 +277,7 @@ TEST_P(OutputTargets, AReplacedLinkIsNotFollowed)
 
 TEST_P(OutputTargets, AbandonAndAFailedWriteKeepTheOldFile)
 {
-    TemporaryFolder folder;
+    ScratchFolder folder("output_file_test_");
     const fs::path path = folder.path / "out.bin";
     writeText(path, "old");
     {
@@ -341,7 +298,7 @@ TEST_P(OutputTargets, AbandonAndAFailedWriteKeepTheOldFile)
 
 TEST_P(OutputTargets, ANewFileGetsTheModeOfANewFile)
 {
-    TemporaryFolder folder;
+    ScratchFolder folder("output_file_test_");
     const mode_t mask = umask(027);
     EXPECT_EQ(writeNew((folder.path / "out.bin").string()), "");
     umask(mask);
@@ -352,7 +309,7 @@ TEST_P(OutputTargets, ANewFileGetsTheModeOfANewFile)
 // Root may write into any folder: the write runs in a child that has given up root.
 TEST_P(OutputTargets, AnUnwritableFolderFailsAndKeepsTheOldFile)
 {
-    TemporaryFolder folder;
+    ScratchFolder folder("output_file_test_");
     fs::permissions(folder.path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     const fs::path shut = folder.path / "shut";
     fs::create_directory(shut);
@@ -384,7 +341,7 @@ TEST_P(OutputTargets, AnUnwritableFolderFailsAndKeepsTheOldFile)
 
 TEST_P(OutputTargets, TwoNamesOfOneFileAreTheSameTarget)
 {
-    TemporaryFolder folder;
+    ScratchFolder folder("output_file_test_");
     const std::string base = folder.path.string();
     writeText(folder.path / "there.bin", "old");
     fs::create_symlink("there.bin", folder.path / "link.bin");
@@ -467,7 +424,7 @@ int finish(const Writer& writer)
     return waitpid(writer.child, &status, 0) == writer.child ? status : -1;
 }
 
-bool hasTemporary(const TemporaryFolder& folder)
+bool hasTemporary(const ScratchFolder& folder)
 {
     for (const std::string& name : folder.names())
         if (name.rfind(".out.bin.tmp-", 0) == 0) return true;
@@ -478,7 +435,7 @@ TEST(OutputSignals, NoNamedTemporaryFileOutlivesASignal)
 {
     for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGALRM}) {
         SCOPED_TRACE(strsignal(signal));
-        TemporaryFolder folder;
+        ScratchFolder folder("output_file_test_");
         const Writer writer = startWriter(folder.path, true, [] {});
         ASSERT_GT(writer.child, 0);
         ASSERT_TRUE(waitForReady(writer));
@@ -494,7 +451,7 @@ TEST(OutputSignals, NoNamedTemporaryFileOutlivesASignal)
 // The demo's console hands the terminal back on SIGTERM: that handler still runs, after the clean-up.
 TEST(OutputSignals, AHandlerAlreadyInPlaceRunsAfterTheCleanUp)
 {
-    TemporaryFolder folder;
+    ScratchFolder folder("output_file_test_");
     static int marker[2];
     ASSERT_EQ(pipe(marker), 0);
     const Writer writer = startWriter(folder.path, true, [] {
@@ -517,7 +474,7 @@ TEST(OutputSignals, AHandlerAlreadyInPlaceRunsAfterTheCleanUp)
 // nohup: a signal ignored at start stays ignored, and the output is finished.
 TEST(OutputSignals, AnIgnoredSignalStaysIgnored)
 {
-    TemporaryFolder folder;
+    ScratchFolder folder("output_file_test_");
     const Writer writer = startWriter(folder.path, true, [] { std::signal(SIGHUP, SIG_IGN); });
     ASSERT_TRUE(waitForReady(writer));
     kill(writer.child, SIGHUP);
@@ -531,7 +488,7 @@ TEST(OutputSignals, AnIgnoredSignalStaysIgnored)
 // Nothing can clean up after SIGKILL; an unnamed temporary file needs nothing.
 TEST(OutputSignals, SigkillLeavesNothingWithUnnamedTemporaryFiles)
 {
-    TemporaryFolder folder;
+    ScratchFolder folder("output_file_test_");
     const int probe = open(folder.path.c_str(), O_TMPFILE | O_WRONLY, 0600);
     if (probe < 0) GTEST_SKIP() << "this file system has no unnamed temporary files";
     close(probe);

@@ -16,6 +16,8 @@
 #include "cells/cell_tables.h"
 #include "cells/overlay_picture.h"
 #include "cells/overlay_windows.h"
+#include "tests/program_run.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -278,25 +280,25 @@ TEST(OverlayArtTool, RejectsBrokenArtAndWritesNothing)
         {"fewer rows than announced", "key . clear\nrows 0-1\n|" + row80 + "|\n"},
         {"a key defined twice", "key . clear\nkey . 1 1\n"},
     };
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "overlay_art_tool";
-    std::filesystem::create_directories(folder);
-    const std::string output = (folder / "out.dat").string();
-    const std::string art = (folder / "art.txt").string();
-    const std::string command =
-        "'" + kBinDir + "/vantrel-overlaygen' '" + output + "' '" + art + "' 2>/dev/null";
+    const ScratchFolder folder("overlay_art_tool_");
+    ASSERT_FALSE(folder.path.empty());
+    const std::string output = (folder.path / "out.dat").string();
+    const std::string art = (folder.path / "art.txt").string();
+    ProgramLaunch builder{{output, art}};
+    builder.program = kBinDir + "/vantrel-overlaygen";
     for (const Case& c : cases) {
         std::filesystem::remove(output);
         std::ofstream(art) << c.art;
-        EXPECT_NE(std::system(command.c_str()), 0) << c.fault;
+        EXPECT_FALSE(runProgram(builder).exited(0)) << c.fault;
         EXPECT_FALSE(std::filesystem::exists(output)) << c.fault;
     }
     std::ofstream(art) << "key . clear\nkey x 8 1\nrows 255-255\n|x" + row80.substr(1) + "|\n";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const ProgramResult built = runProgram(builder);
+    ASSERT_TRUE(built.exited(0)) << built.err;
     const std::vector<uint8_t> written = readBytes(output);
     ASSERT_EQ(written.size(), kPixelStart + kRows * kColumns);
     EXPECT_EQ(written[kPixelStart], 8 * 8 + 1);  // picture row 255 is stored first
     EXPECT_EQ(written[kPixelStart + 1], kTransparent);
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "cells/cell_mapping.h"
 #include "cells/overlay_picture.h"
+#include "tests/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -18,15 +19,10 @@ namespace {
 
 class OverlayFile : public ::testing::Test {
 protected:
-    fs::path folder;
+    ScratchFolder scratch{"overlay_test_"};
+    const fs::path folder = scratch.path;
 
-    void SetUp() override
-    {
-        std::string name = ::testing::TempDir() + "overlay_test_XXXXXX";
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        folder = name;
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    void SetUp() override { ASSERT_FALSE(folder.empty()); }
 
     // Writes a file of the given header bytes (any content) followed by the pixel bytes.
     std::string writeFile(const std::string& name, size_t headerBytes, const std::vector<uint8_t>& pixels)

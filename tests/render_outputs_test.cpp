@@ -21,120 +21,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/file_bytes.h"
+#include "tests/program_run.h"
+#include "tests/scratch_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::vector<std::string> kShortRange = {"--from", "100000", "--to", "100300"};
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string readAll(int fd)
-{
-    std::string text;
-    char buffer[65536];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    return text;
-}
-
-bool isCharacterDevice(const char* path)
-{
-    struct stat info {};
-    return lstat(path, &info) == 0 && S_ISCHR(info.st_mode);
-}
-
-struct Launch {
-    std::vector<std::string> arguments;
-    bool dropRoot = false;        // run as nobody (root may write into any folder)
-    int ignoredSignal = 0;        // ignored at start, as nohup does for SIGHUP
-    rlim_t fileSizeLimit = RLIM_INFINITY;
-    size_t closeOutputAfter = 0;  // > 0: stop reading standard output after so many bytes
-};
-
-struct Result {
-    int status = -1;  // the raw wait status
-    std::string out;
-    std::string err;
-    double seconds = 0;
-    bool exited(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
-    bool killedBy(int signal) const { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
-};
-
-// A running vantrel-render with standard output and standard error in pipes.
-class Running {
-public:
-    explicit Running(const Launch& launch)
-    {
-        started_ = std::chrono::steady_clock::now();
-        int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            dup2(err[1], STDERR_FILENO);
-            for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-            for (int signal = 1; signal < 32; ++signal)
-                if (signal != SIGKILL && signal != SIGSTOP) std::signal(signal, SIG_DFL);
-            if (launch.ignoredSignal) std::signal(launch.ignoredSignal, SIG_IGN);
-            rlimit noCore{0, 0}, size{launch.fileSizeLimit, launch.fileSizeLimit};
-            setrlimit(RLIMIT_CORE, &noCore);
-            setrlimit(RLIMIT_FSIZE, &size);
-            constexpr uid_t kNobody = 65534;
-            if (launch.dropRoot && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(99);
-            std::vector<std::string> words = {std::string(VANTREL_BIN_DIR) + "/vantrel-render"};
-            words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
-            std::vector<char*> argv;
-            for (std::string& word : words) argv.push_back(word.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(98);
-        }
-        close(out[1]);
-        close(err[1]);
-        const size_t limit = launch.closeOutputAfter;
-        outReader_ = std::thread([this, fd = out[0], limit] {
-            if (limit == 0) {
-                result_.out = readAll(fd);
-            } else {
-                char buffer[4096];
-                for (ssize_t n; result_.out.size() < limit && (n = read(fd, buffer, sizeof buffer)) > 0;)
-                    result_.out.append(buffer, static_cast<size_t>(n));
-            }
-            close(fd);
-        });
-        errReader_ = std::thread([this, fd = err[0]] {
-            result_.err = readAll(fd);
-            close(fd);
-        });
-    }
-    ~Running()
-    {
-        if (outReader_.joinable()) wait();
-    }
-    pid_t pid() const { return pid_; }
-    Result wait()
-    {
-        if (pid_ > 0) waitpid(pid_, &result_.status, 0);
-        outReader_.join();
-        errReader_.join();
-        result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-        return result_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    Result result_;
-    std::thread outReader_, errReader_;
-    std::chrono::steady_clock::time_point started_;
-};
-
-Result run(const Launch& launch) { return Running(launch).wait(); }
 
 std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more)
 {
@@ -144,36 +39,19 @@ std::vector<std::string> with(std::vector<std::string> arguments, const std::vec
 
 class RenderOutputs : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string name = ::testing::TempDir() + "render_outputs_XXXXXX";
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        folder = name;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder, ignored);
-    }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
+    void SetUp() override { ASSERT_FALSE(folder.empty()); }
+    std::vector<std::string> names() const { return scratch.names(); }
     // The state lines of the short range, as written into a new file.
     std::string referenceState()
     {
         const fs::path path = folder / "reference.jsonl";
-        EXPECT_TRUE(run({with({"--state", path.string()}, kShortRange)}).exited(0));
+        EXPECT_TRUE(runProgram({with({"--state", path.string()}, kShortRange)}).exited(0));
         std::string text = readText(path);
         fs::remove(path);
         return text;
     }
-    fs::path folder;
+    ScratchFolder scratch{"render_outputs_"};
+    const fs::path folder = scratch.path;
 };
 
 // One row of the table: what is at the path before, the state output's path, and afterwards what
@@ -181,7 +59,7 @@ protected:
 struct TargetCase {
     const char* what;
     std::function<std::string(const fs::path& folder)> prepare;
-    std::function<void(const fs::path& folder, const Result& result, const std::string& state)> check;
+    std::function<void(const fs::path& folder, const ProgramResult& result, const std::string& state)> check;
 };
 
 TEST_F(RenderOutputs, EveryKindOfTargetGetsTheStateAndKeepsWhatItIs)
@@ -190,7 +68,7 @@ TEST_F(RenderOutputs, EveryKindOfTargetGetsTheStateAndKeepsWhatItIs)
     ASSERT_FALSE(state.empty());
     const TargetCase cases[] = {
         {"nothing there", [](const fs::path& f) { return (f / "out.jsonl").string(); },
-         [](const fs::path& f, const Result& r, const std::string& s) {
+         [](const fs::path& f, const ProgramResult& r, const std::string& s) {
              EXPECT_TRUE(r.exited(0)) << r.err;
              EXPECT_EQ(readText(f / "out.jsonl"), s);
          }},
@@ -199,7 +77,7 @@ TEST_F(RenderOutputs, EveryKindOfTargetGetsTheStateAndKeepsWhatItIs)
              writeText(f / "out.jsonl", "old");
              return (f / "out.jsonl").string();
          },
-         [](const fs::path& f, const Result& r, const std::string& s) {
+         [](const fs::path& f, const ProgramResult& r, const std::string& s) {
              EXPECT_TRUE(r.exited(0)) << r.err;
              EXPECT_EQ(readText(f / "out.jsonl"), s);
          }},
@@ -209,7 +87,7 @@ TEST_F(RenderOutputs, EveryKindOfTargetGetsTheStateAndKeepsWhatItIs)
              fs::create_symlink("real.jsonl", f / "out.jsonl");
              return (f / "out.jsonl").string();
          },
-         [](const fs::path& f, const Result& r, const std::string& s) {
+         [](const fs::path& f, const ProgramResult& r, const std::string& s) {
              EXPECT_TRUE(r.exited(0)) << r.err;
              EXPECT_TRUE(fs::is_symlink(f / "out.jsonl"));
              EXPECT_EQ(readText(f / "real.jsonl"), s);
@@ -219,29 +97,29 @@ TEST_F(RenderOutputs, EveryKindOfTargetGetsTheStateAndKeepsWhatItIs)
              fs::create_symlink("/dev/null", f / "out.jsonl");
              return (f / "out.jsonl").string();
          },
-         [](const fs::path& f, const Result& r, const std::string&) {
+         [](const fs::path& f, const ProgramResult& r, const std::string&) {
              EXPECT_TRUE(r.exited(0)) << r.err;
              EXPECT_TRUE(fs::is_symlink(f / "out.jsonl"));
              EXPECT_TRUE(isCharacterDevice("/dev/null"));
          }},
         {"a device", [](const fs::path&) { return std::string("/dev/null"); },
-         [](const fs::path&, const Result& r, const std::string&) {
+         [](const fs::path&, const ProgramResult& r, const std::string&) {
              EXPECT_TRUE(r.exited(0)) << r.err;
              EXPECT_TRUE(isCharacterDevice("/dev/null"));
          }},
         {"a full device", [](const fs::path&) { return std::string("/dev/full"); },
-         [](const fs::path&, const Result& r, const std::string&) {
+         [](const fs::path&, const ProgramResult& r, const std::string&) {
              EXPECT_TRUE(r.exited(1));
              EXPECT_EQ(r.err, "vantrel-render: cannot write /dev/full: No space left on device\n");
              EXPECT_TRUE(isCharacterDevice("/dev/full"));
          }},
         {"-", [](const fs::path&) { return std::string("-"); },
-         [](const fs::path&, const Result& r, const std::string& s) {
+         [](const fs::path&, const ProgramResult& r, const std::string& s) {
              EXPECT_TRUE(r.exited(0)) << r.err;
              EXPECT_EQ(r.out, s);
          }},
         {"/dev/stdout", [](const fs::path&) { return std::string("/dev/stdout"); },
-         [](const fs::path&, const Result& r, const std::string& s) {
+         [](const fs::path&, const ProgramResult& r, const std::string& s) {
              EXPECT_TRUE(r.exited(0)) << r.err;
              EXPECT_EQ(r.out, s);
          }},
@@ -250,18 +128,18 @@ TEST_F(RenderOutputs, EveryKindOfTargetGetsTheStateAndKeepsWhatItIs)
              fs::create_directory(f / "out.jsonl");
              return (f / "out.jsonl").string();
          },
-         [](const fs::path& f, const Result& r, const std::string&) {
+         [](const fs::path& f, const ProgramResult& r, const std::string&) {
              EXPECT_TRUE(r.exited(1));
              EXPECT_EQ(r.err, "vantrel-render: cannot create " + (f / "out.jsonl").string() + ": Is a directory\n");
              EXPECT_TRUE(fs::is_directory(f / "out.jsonl"));
          }},
         {"a 255-byte name", [](const fs::path& f) { return (f / std::string(255, 'n')).string(); },
-         [](const fs::path& f, const Result& r, const std::string& s) {
+         [](const fs::path& f, const ProgramResult& r, const std::string& s) {
              EXPECT_TRUE(r.exited(0)) << r.err;
              EXPECT_EQ(readText(f / std::string(255, 'n')), s);
          }},
         {"a 256-byte name", [](const fs::path& f) { return (f / std::string(256, 'n')).string(); },
-         [](const fs::path&, const Result& r, const std::string&) {
+         [](const fs::path&, const ProgramResult& r, const std::string&) {
              EXPECT_TRUE(r.exited(1));
              EXPECT_NE(r.err.find(": File name too long\n"), std::string::npos) << r.err;
          }},
@@ -271,7 +149,7 @@ TEST_F(RenderOutputs, EveryKindOfTargetGetsTheStateAndKeepsWhatItIs)
         for (const std::string& name : names()) fs::remove_all(folder / name);
         const std::string path = target.prepare(folder);
         const std::vector<std::string> before = names();
-        const Result result = run({with({"--state", path}, kShortRange)});
+        const ProgramResult result = runProgram({with({"--state", path}, kShortRange)});
         target.check(folder, result, state);
         if (!result.exited(0)) {
             EXPECT_EQ(names(), before);
@@ -291,7 +169,7 @@ TEST_F(RenderOutputs, AFifoWithAReaderGetsTheOutputAndStays)
         received = readAll(fd);
         close(fd);
     });
-    const Result result = run({with({"--state", fifo.string()}, kShortRange)});
+    const ProgramResult result = runProgram({with({"--state", fifo.string()}, kShortRange)});
     reader.join();
     EXPECT_TRUE(result.exited(0)) << result.err;
     EXPECT_EQ(received, state);
@@ -303,7 +181,7 @@ TEST_F(RenderOutputs, AFifoWithAReaderGetsTheOutputAndStays)
 TEST_F(RenderOutputs, AnOutputThatCannotBeCreatedFailsBeforeTheFirstFrame)
 {
     fs::create_directory(folder / "taken");
-    const Result result = run({{"--shades", (folder / "shades.bin").string(), "--cells", (folder / "taken").string()}});
+    const ProgramResult result = runProgram({{"--shades", (folder / "shades.bin").string(), "--cells", (folder / "taken").string()}});
     EXPECT_TRUE(result.exited(1));
     EXPECT_NE(result.err.find("Is a directory"), std::string::npos) << result.err;
     EXPECT_LT(result.seconds, 3.0);
@@ -318,9 +196,9 @@ TEST_F(RenderOutputs, AnUnwritableFolderFailsWithoutRootAndKeepsTheOldFile)
     writeText(shut / "out.jsonl", "old");
     fs::permissions(shut, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    Launch launch{with({"--state", (shut / "out.jsonl").string()}, kShortRange)};
+    ProgramLaunch launch{with({"--state", (shut / "out.jsonl").string()}, kShortRange)};
     launch.dropRoot = true;
-    const Result result = run(launch);
+    const ProgramResult result = runProgram(launch);
     // 99: could not give up root; 98: the program is out of reach for nobody (a private build folder).
     if (result.exited(99) || result.exited(98)) GTEST_SKIP() << "could not run the program without root";
     EXPECT_TRUE(result.exited(1));
@@ -342,7 +220,7 @@ TEST_F(RenderOutputs, TwoOutputsOnOneFileAreRefused)
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments[1] + " " + arguments.back());
-        const Result result = run({with(arguments, kShortRange)});
+        const ProgramResult result = runProgram({with(arguments, kShortRange)});
         EXPECT_TRUE(result.exited(1));
         EXPECT_NE(result.err.find("same file"), std::string::npos) << result.err;
         EXPECT_TRUE(result.out.empty());
@@ -367,7 +245,7 @@ TEST_F(RenderOutputs, EveryOneStreamOutputGoesToStandardOutputForDash)
         SCOPED_TRACE(c.arguments[0]);
         std::vector<std::string> toFile = c.arguments;
         std::replace(toFile.begin(), toFile.end(), std::string("-"), (folder / "file.out").string());
-        const Result intoFile = run({toFile});
+        const ProgramResult intoFile = runProgram({toFile});
         if (intoFile.err.find("no soundtrack") != std::string::npos) {
             continue;  // built without music
         }
@@ -377,7 +255,7 @@ TEST_F(RenderOutputs, EveryOneStreamOutputGoesToStandardOutputForDash)
         if (c.bytes) {
             EXPECT_EQ(expected.size(), c.bytes);
         }
-        const Result result = run({c.arguments});
+        const ProgramResult result = runProgram({c.arguments});
         EXPECT_TRUE(result.exited(0)) << result.err;
         EXPECT_TRUE(result.out == expected) << result.out.size() << " bytes";
     }
@@ -406,7 +284,7 @@ TEST_F(RenderOutputs, UnreadableOverlaysAndEmptyValuesSaySo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
-        const Result result = run({with(c.arguments, kShortRange)});
+        const ProgramResult result = runProgram({with(c.arguments, kShortRange)});
         EXPECT_FALSE(result.exited(0));
         EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
         EXPECT_FALSE(fs::exists(cells));
@@ -425,10 +303,10 @@ TEST_F(RenderOutputs, NoSignalLeavesAFileBehind)
         SCOPED_TRACE(strsignal(signal));
         if (signal == SIGKILL && !unnamedFiles) continue;
         for (const std::string& name : names()) fs::remove_all(folder / name);
-        Running render({{"--shades", (folder / "shades.bin").string(), "--state", (folder / "state.jsonl").string()}});
+        RunningProgram render({{"--shades", (folder / "shades.bin").string(), "--state", (folder / "state.jsonl").string()}});
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         kill(render.pid(), signal);
-        const Result result = render.wait();
+        const ProgramResult result = render.wait();
         EXPECT_TRUE(result.killedBy(signal)) << "status " << result.status << ": " << result.err;
         EXPECT_TRUE(names().empty()) << names().front();
     }
@@ -437,15 +315,15 @@ TEST_F(RenderOutputs, NoSignalLeavesAFileBehind)
 // The signals a run meets by itself: a reader that stops reading, a file size limit.
 TEST_F(RenderOutputs, AClosedPipeAndTheFileSizeLimitLeaveNoFileBehind)
 {
-    Launch pipeClosed{{"--state", "-", "--shades", (folder / "shades.bin").string()}};
+    ProgramLaunch pipeClosed{{"--state", "-", "--shades", (folder / "shades.bin").string()}};
     pipeClosed.closeOutputAfter = 1;
-    const Result closed = run(pipeClosed);
+    const ProgramResult closed = runProgram(pipeClosed);
     EXPECT_TRUE(closed.killedBy(SIGPIPE)) << "status " << closed.status << ": " << closed.err;
     EXPECT_TRUE(names().empty());
 
-    Launch limited{{"--shades", (folder / "shades.bin").string(), "--state", (folder / "state.jsonl").string()}};
+    ProgramLaunch limited{{"--shades", (folder / "shades.bin").string(), "--state", (folder / "state.jsonl").string()}};
     limited.fileSizeLimit = 1 << 20;
-    const Result tooBig = run(limited);
+    const ProgramResult tooBig = runProgram(limited);
     EXPECT_TRUE(tooBig.killedBy(SIGXFSZ)) << "status " << tooBig.status << ": " << tooBig.err;
     EXPECT_TRUE(names().empty());
 }
@@ -453,12 +331,12 @@ TEST_F(RenderOutputs, AClosedPipeAndTheFileSizeLimitLeaveNoFileBehind)
 // nohup vantrel-render ...: SIGHUP ignored at start stays ignored and the run finishes.
 TEST_F(RenderOutputs, AnInheritedIgnoredHangupIsRespected)
 {
-    Launch launch{{"--shades", (folder / "shades.bin").string(), "--from", "0", "--to", "40000"}};
+    ProgramLaunch launch{{"--shades", (folder / "shades.bin").string(), "--from", "0", "--to", "40000"}};
     launch.ignoredSignal = SIGHUP;
-    Running render(launch);
+    RunningProgram render(launch);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(render.pid(), SIGHUP);
-    const Result result = render.wait();
+    const ProgramResult result = render.wait();
     EXPECT_TRUE(result.exited(0)) << "status " << result.status << ": " << result.err;
     EXPECT_GT(fs::file_size(folder / "shades.bin"), 0u);
 }

@@ -2,7 +2,6 @@
 // output file. Runs the built program from VANTREL_BIN_DIR.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,42 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/file_bytes.h"
+#include "tests/program_run.h"
+#include "tests/scratch_folder.h"
+
 namespace {
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quote(const std::string& word)
-{
-    std::string quoted = "'";
-    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-// The names in a folder, without "." and "..".
-std::vector<std::string> listFolder(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
 
 // The clock of frame k at fps, as the demo's clock would read it.
 int32_t frameClock(int64_t k, int32_t fps) { return int32_t((k * 1000 / fps) * 25 / 3); }
@@ -92,7 +60,7 @@ uint32_t crc32Of(const std::string& bytes, size_t at, size_t size)
 void expectValidPng(const std::string& path, uint32_t width, uint32_t height, uint8_t colourType)
 {
     SCOPED_TRACE(path);
-    std::string png = readFile(path);
+    std::string png = readText(path);
     ASSERT_GT(png.size(), 8u + 25u + 12u);
     ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     size_t at = 8;
@@ -121,33 +89,14 @@ void expectValidPng(const std::string& path, uint32_t width, uint32_t height, ui
 
 class RenderTool : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/vantrel-render-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf " + quote(folder)).c_str()); }
+    void SetUp() override { ASSERT_FALSE(scratch.path.empty()); }
 
     std::string inFolder(const std::string& name) const { return folder + "/" + name; }
 
-    RunResult run(const std::vector<std::string>& arguments) const
-    {
-        std::string command = quote(std::string(VANTREL_BIN_DIR) + "/vantrel-render");
-        for (const std::string& word : arguments) command += " " + quote(word);
-        std::string outPath = folder + ".out", errPath = folder + ".err";  // beside the folder, not in it
-        command += " >" + quote(outPath) + " 2>" + quote(errPath);
-        int raw = std::system(command.c_str());
-        RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readFile(outPath);
-        result.err = readFile(errPath);
-        std::remove(outPath.c_str());
-        std::remove(errPath.c_str());
-        return result;
-    }
+    static ProgramResult run(const std::vector<std::string>& arguments) { return runProgram({arguments}); }
 
-    std::string folder;
+    ScratchFolder scratch{"vantrel-render-test-"};
+    const std::string folder = scratch.path.string();
 };
 
 TEST_F(RenderTool, BadUsageFailsWithAMessageAndLeavesNoFile)
@@ -185,19 +134,19 @@ TEST_F(RenderTool, BadUsageFailsWithAMessageAndLeavesNoFile)
         std::string shown;
         for (const auto& word : arguments) shown += word + " ";
         SCOPED_TRACE(shown);
-        RunResult result = run(arguments);
-        EXPECT_NE(result.status, 0);
+        ProgramResult result = run(arguments);
+        EXPECT_NE(result.exitCode(), 0);
         EXPECT_NE(result.err.find("vantrel-render: "), std::string::npos) << result.err;
         EXPECT_TRUE(result.out.empty()) << result.out;
-        EXPECT_TRUE(listFolder(folder).empty()) << listFolder(folder).front();
+        EXPECT_TRUE(scratch.names().empty()) << scratch.names().front();
     }
 }
 
 TEST_F(RenderTool, HelpAndVersionGoToStandardOutput)
 {
     for (const char* option : {"--help", "--version"}) {
-        RunResult result = run({option});
-        EXPECT_EQ(result.status, 0) << option;
+        ProgramResult result = run({option});
+        EXPECT_EQ(result.exitCode(), 0) << option;
         EXPECT_NE(result.out.find("vantrel-render"), std::string::npos) << option;
         EXPECT_TRUE(result.err.empty()) << option;
     }
@@ -207,11 +156,11 @@ TEST_F(RenderTool, HelpAndVersionGoToStandardOutput)
 TEST_F(RenderTool, StateHasOneLinePerOutputFrame)
 {
     const std::string state = inFolder("state.jsonl");
-    ASSERT_EQ(run({"--state", state, "--from=23900", "--to", "24300", "--every", "2", "--fps", "50"}).status, 0);
+    ASSERT_EQ(run({"--state", state, "--from=23900", "--to", "24300", "--every", "2", "--fps", "50"}).exitCode(), 0);
     std::vector<int64_t> frames = outputFrames(50, 23900, 24300, 2);
     ASSERT_FALSE(frames.empty());
 
-    std::istringstream lines(readFile(state));
+    std::istringstream lines(readText(state));
     std::string line;
     size_t n = 0;
     const char* keys[] = {"\"clock\":", "\"T\":",          "\"flash\":",      "\"wobble\":",
@@ -251,9 +200,9 @@ TEST_F(RenderTool, LowFrameRateShowsTheSameObjects)
     for (const char* clock : {"250000", "500000", "825000"}) {
         SCOPED_TRACE(clock);
         std::string to = std::to_string(std::stoi(clock) + 1);
-        ASSERT_EQ(run({"--state", slow, "--fps", "1", "--from", clock, "--to", to}).status, 0);
-        ASSERT_EQ(run({"--state", fast, "--fps", "60", "--from", clock, "--to", to}).status, 0);
-        std::string slowLine = readFile(slow), fastLine = readFile(fast);
+        ASSERT_EQ(run({"--state", slow, "--fps", "1", "--from", clock, "--to", to}).exitCode(), 0);
+        ASSERT_EQ(run({"--state", fast, "--fps", "60", "--from", clock, "--to", to}).exitCode(), 0);
+        std::string slowLine = readText(slow), fastLine = readText(fast);
         ASSERT_EQ(slowLine.rfind(std::string("{\"clock\":") + clock + ",", 0), 0u) << slowLine;
         ASSERT_EQ(fastLine.rfind(std::string("{\"clock\":") + clock + ",", 0), 0u) << fastLine;
         EXPECT_EQ(activeList(slowLine), activeList(fastLine));
@@ -263,11 +212,11 @@ TEST_F(RenderTool, LowFrameRateShowsTheSameObjects)
 TEST_F(RenderTool, ShadesAndCellsHoldAClockAnd4000WordsPerFrame)
 {
     const std::string shades = inFolder("shades.bin"), cells = inFolder("cells.bin");
-    ASSERT_EQ(run({"--shades", shades, "--cells", cells, "--from", "300000", "--to", "301000", "--every", "5"}).status, 0);
+    ASSERT_EQ(run({"--shades", shades, "--cells", cells, "--from", "300000", "--to", "301000", "--every", "5"}).exitCode(), 0);
     std::vector<int64_t> frames = outputFrames(60, 300000, 301000, 5);
     ASSERT_FALSE(frames.empty());
     const size_t record = 4 + 4000 * 4;
-    std::string shadeBytes = readFile(shades), cellBytes = readFile(cells);
+    std::string shadeBytes = readText(shades), cellBytes = readText(cells);
     ASSERT_EQ(shadeBytes.size(), frames.size() * record);
     ASSERT_EQ(cellBytes.size(), frames.size() * record);
     for (size_t n = 0; n < frames.size(); ++n) {
@@ -293,21 +242,21 @@ TEST_F(RenderTool, UnrenderedFramesDoNotChangeTheRenderedOnes)
     std::vector<std::string> sparseRun = {"--shades", sparse}, denseRun = {"--shades", dense, "--bench"};
     sparseRun.insert(sparseRun.end(), range.begin(), range.end());
     denseRun.insert(denseRun.end(), range.begin(), range.end());
-    ASSERT_EQ(run(sparseRun).status, 0);
-    RunResult bench = run(denseRun);
-    ASSERT_EQ(bench.status, 0);
+    ASSERT_EQ(run(sparseRun).exitCode(), 0);
+    ProgramResult bench = run(denseRun);
+    ASSERT_EQ(bench.exitCode(), 0);
     EXPECT_NE(bench.out.find("frames per second"), std::string::npos) << bench.out;
-    std::string sparseBytes = readFile(sparse);
+    std::string sparseBytes = readText(sparse);
     EXPECT_FALSE(sparseBytes.empty());
-    EXPECT_TRUE(sparseBytes == readFile(dense));
+    EXPECT_TRUE(sparseBytes == readText(dense));
 }
 
 TEST_F(RenderTool, PngSequenceIsNumberedFromZero)
 {
-    ASSERT_EQ(run({"--png", inFolder("frame-%03d.png"), "--from", "100000", "--to", "100300"}).status, 0);
+    ASSERT_EQ(run({"--png", inFolder("frame-%03d.png"), "--from", "100000", "--to", "100300"}).exitCode(), 0);
     size_t count = outputFrames(60, 100000, 100300, 1).size();
     ASSERT_GT(count, 1u);
-    EXPECT_EQ(listFolder(folder).size(), count);
+    EXPECT_EQ(scratch.names().size(), count);
     for (size_t n = 0; n < count; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%03zu.png", n);
@@ -318,21 +267,21 @@ TEST_F(RenderTool, PngSequenceIsNumberedFromZero)
 TEST_F(RenderTool, StillIsRawBytesOrAPng)
 {
     const std::string raw = inFolder("dump.raw"), png = inFolder("still.PNG");
-    ASSERT_EQ(run({"--still", "20000", raw}).status, 0);
-    EXPECT_EQ(readFile(raw).size(), 2359296u);
-    ASSERT_EQ(run({"--still=20000", png}).status, 0);
+    ASSERT_EQ(run({"--still", "20000", raw}).exitCode(), 0);
+    EXPECT_EQ(readText(raw).size(), 2359296u);
+    ASSERT_EQ(run({"--still=20000", png}).exitCode(), 0);
     expectValidPng(png, 1024, 768, 2);
-    EXPECT_EQ(listFolder(folder).size(), 2u);
+    EXPECT_EQ(scratch.names().size(), 2u);
 }
 
 TEST_F(RenderTool, WavIsSixteenBitStereoAt44100)
 {
     const std::string wav = inFolder("soundtrack.wav");
-    RunResult result = run({"--wav", wav});
-    if (result.status != 0 && result.err.find("no soundtrack") != std::string::npos)
+    ProgramResult result = run({"--wav", wav});
+    if (result.exitCode() != 0 && result.err.find("no soundtrack") != std::string::npos)
         GTEST_SKIP() << "built without the music library";
-    ASSERT_EQ(result.status, 0) << result.err;
-    std::string bytes = readFile(wav);
+    ASSERT_EQ(result.exitCode(), 0) << result.err;
+    std::string bytes = readText(wav);
     ASSERT_GT(bytes.size(), 44u);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(bytes.substr(8, 4), "WAVE");
@@ -341,7 +290,7 @@ TEST_F(RenderTool, WavIsSixteenBitStereoAt44100)
     EXPECT_EQ(le32(bytes, 20) >> 16, 2u);               // channels
     EXPECT_EQ(le32(bytes, 24), 44100u);                 // sample rate
     EXPECT_EQ(le32(bytes, 32) >> 16, 16u);              // bits per sample
-    EXPECT_EQ(listFolder(folder).size(), 1u);
+    EXPECT_EQ(scratch.names().size(), 1u);
 }
 
 // Every output is the same for one thread and for several, even and odd: frames of the tubes and
@@ -355,14 +304,14 @@ TEST_F(RenderTool, EveryThreadCountWritesTheSameBytes)
                           state = inFolder(std::string("state-") + threads), still = inFolder(std::string("still-") + threads);
         ASSERT_EQ(run({"--threads", threads, "--from", "150000", "--to", "546000", "--fps", "4", "--every", "4",
                        "--shades", shades, "--cells", cells, "--state", state, "--still", "541000", still})
-                      .status,
+                      .exitCode(),
                   0);
-        const std::string all = readFile(shades) + readFile(cells) + readFile(state) + readFile(still);
-        EXPECT_GT(readFile(shades).size(), 10u * (4 + 16000));
+        const std::string all = readText(shades) + readText(cells) + readText(state) + readText(still);
+        EXPECT_GT(readText(shades).size(), 10u * (4 + 16000));
         if (first.empty()) first = all;
         else EXPECT_TRUE(all == first);
     }
-    EXPECT_EQ(run({"--threads", "0", "--bench"}).status, 2) << "at least one thread";
+    EXPECT_EQ(run({"--threads", "0", "--bench"}).exitCode(), 2) << "at least one thread";
 }
 
 }  // namespace

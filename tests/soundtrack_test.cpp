@@ -21,6 +21,7 @@
 
 #include "music/soundtrack.h"
 #include "music/wav_export.h"
+#include "tests/scratch_folder.h"
 #include "timeline/beat_table.h"
 
 namespace {
@@ -113,13 +114,12 @@ class SoundtrackWav : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("vantrel_wav_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        std::filesystem::path wav = dir / "soundtrack.wav";
-        written = writeSoundtrackWav(wav.c_str());
-        bytes = readFile(wav);
-        std::filesystem::remove_all(dir);
+        {
+            const ScratchFolder dir("vantrel_wav_");
+            const std::filesystem::path wav = dir.path / "soundtrack.wav";
+            written = writeSoundtrackWav(wav.c_str());
+            bytes = readFile(wav);
+        }
         if (bytes.size() < 44) return;
         size_t frames = (bytes.size() - 44) / 4;
         left.resize(frames);

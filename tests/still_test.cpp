@@ -22,6 +22,8 @@
 #include "driver/still.h"
 #include "driver/still_crew.h"
 #include "io/output_file.h"
+#include "tests/file_bytes.h"
+#include "tests/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -67,39 +69,18 @@ std::vector<uint8_t> readBytes(const fs::path& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeText(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 class StillFile : public ::testing::Test {
 protected:
-    fs::path folder;
+    ScratchFolder scratch{"still_test_"};
+    const fs::path folder = scratch.path;
 
     void SetUp() override
     {
-        std::string name = ::testing::TempDir() + "still_test_XXXXXX";
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        folder = name;
+        ASSERT_FALSE(folder.empty());
         for (size_t i = 0; i < kStillPixels; ++i)
             StillBuffer[i] = static_cast<uint32_t>((i * 13) % (961 * 8));
         StillBuffer[0] = 480 * 8 + 4;
     }
-    void TearDown() override
-    {
-        fs::permissions(folder, fs::perms::owner_all);
-        fs::remove_all(folder);
-    }
-
-    std::vector<std::string> namesIn(const fs::path& where) const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(where))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     static std::vector<uint8_t> expectedBytes()
     {
         std::vector<uint8_t> bytes(kStillBytes);
@@ -120,7 +101,7 @@ TEST_F(StillFile, ReplacesAnExistingFileWithTheBgrBytes)
     EXPECT_EQ(bytes[1], 66);  // green
     EXPECT_EQ(bytes[2], 200); // red
     EXPECT_TRUE(bytes == expectedBytes());
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"dump.raw"});
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"dump.raw"});
 }
 
 TEST_F(StillFile, RgbOrderSwapsRedAndBlue)
@@ -146,7 +127,7 @@ TEST_F(StillFile, ReplacesASymlinkWithoutTouchingItsTarget)
     EXPECT_EQ(fs::file_size(folder / "dump.raw"), kStillBytes);
     const std::vector<uint8_t> kept = readBytes(target);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
-    EXPECT_EQ((std::vector<std::string>{"dump.raw", "precious.txt"}), namesIn(folder));
+    EXPECT_EQ((std::vector<std::string>{"dump.raw", "precious.txt"}), scratch.names());
 }
 
 TEST_F(StillFile, ReplacesALinkToADeviceAndLeavesTheDevice)
@@ -156,7 +137,7 @@ TEST_F(StillFile, ReplacesALinkToADeviceAndLeavesTheDevice)
     EXPECT_FALSE(fs::is_symlink(folder / "dump.raw"));
     EXPECT_TRUE(readBytes(folder / "dump.raw") == expectedBytes());
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"dump.raw"});
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"dump.raw"});
 }
 
 TEST_F(StillFile, GoesIntoAFifoThatIsReadAndLeavesItThere)
@@ -219,7 +200,7 @@ TEST_F(StillFile, SigtermDuringAWriteLeavesNoTemporaryFile)
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-        for (const std::string& name : namesIn(folder)) EXPECT_EQ(name, "dump.raw");
+        for (const std::string& name : scratch.names()) EXPECT_EQ(name, "dump.raw");
     }
 }
 
@@ -236,14 +217,14 @@ TEST_F(StillFile, GetsTheModeOfANewFile)
 TEST_F(StillFile, FailsCleanlyInAMissingFolder)
 {
     EXPECT_FALSE(writeStillFile((folder / "missing" / "dump.raw").c_str()));
-    EXPECT_TRUE(namesIn(folder).empty());
+    EXPECT_TRUE(scratch.names().empty());
 }
 
 TEST_F(StillFile, FailsCleanlyWhenADirectoryHasTheName)
 {
     fs::create_directory(folder / "dump.raw");
     EXPECT_FALSE(writeStillFile((folder / "dump.raw").c_str()));
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"dump.raw"});
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"dump.raw"});
     EXPECT_TRUE(fs::is_directory(folder / "dump.raw"));
 }
 
@@ -275,7 +256,7 @@ TEST_F(StillFile, FailsCleanlyInAReadOnlyFolder)
     const std::optional<bool> written = writeStillWithoutRoot(still.c_str());
     if (!written) GTEST_SKIP() << "could not give up root for the write";
     EXPECT_FALSE(*written);
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"dump.raw"});
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"dump.raw"});
     const std::vector<uint8_t> kept = readBytes(still);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older still");
 }

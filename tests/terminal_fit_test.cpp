@@ -2,51 +2,34 @@
 // clipped one, the colours each terminal is told, no frames on a dumb terminal, Ctrl+Z.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "console/colour_mode.h"
-#include "tests/vt_screen.h"
+#include "tests/demo_pty.h"
+#include "tests/scratch_folder.h"
 
 namespace {
-
-constexpr int kGenerousMs = 20000;
-
-int64_t nowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Terminfo entries of our own, so the system's database plays no part.
 class TerminfoFolder {
 public:
-    std::filesystem::path path;
+    ScratchFolder folder{"vantrel-fit-"};
     bool ready = false;
 
     TerminfoFolder()
     {
-        if (std::system("command -v tic >/dev/null 2>&1") != 0) return;
-        char name[] = "/tmp/vantrel-fit-XXXXXX";
-        if (mkdtemp(name) == nullptr) return;
-        path = name;
+        if (folder.path.empty() || std::system("command -v tic >/dev/null 2>&1") != 0) return;
+        const std::filesystem::path& path = folder.path;
         const char* const cup = "cup=\\E[%i%p1%d;%p2%dH, ";
         std::ofstream(path / "entries.src") << "vt-16|16 colours,\n\t" << cup << "colors#8,\n"
                                             << "vt-256|256 colours,\n\t" << cup << "colors#256,\n"
@@ -56,10 +39,6 @@ public:
             "tic -x -o '" + path.string() + "' '" + (path / "entries.src").string() + "' >/dev/null 2>&1";
         ready = std::system(command.c_str()) == 0;
     }
-    ~TerminfoFolder()
-    {
-        if (!path.empty()) std::filesystem::remove_all(path);
-    }
 };
 
 const TerminfoFolder& terminfo()
@@ -68,181 +47,15 @@ const TerminfoFolder& terminfo()
     return folder;
 }
 
-struct Launch {
-    std::vector<std::string> args;
-    int rows = 50;
-    int columns = 80;
-    std::string term = "vt-16";
-    std::vector<std::pair<const char*, const char*>> environment;  // on top of TERM and TERMINFO
-    bool kitty = false;
-    bool stderrToPipe = false;
-};
-
-// The demo on a pseudo-terminal, started by a small job-control shell of its own (so that Ctrl+Z
-// can stop it: a process group without one is orphaned and never stops).
-class FitRun {
-public:
-    VtScreen screen;
-    std::string raw;  // every byte the terminal received
-    std::string pipedStderr;
-    termios before{};
-    int status = -1;  // of the shell: the demo's exit status, or 128 + its signal
-    bool noPseudoTerminal = false;
-
-    explicit FitRun(const Launch& launch) : screen(launch.rows, launch.columns)
-    {
-        screen.kittyKeyboard = launch.kitty;
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(launch.rows);
-        size.ws_col = static_cast<unsigned short>(launch.columns);
-        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
-            noPseudoTerminal = true;
-            return;
-        }
-        tcgetattr(slave_, &before);
-        int errPipe[2] = {-1, -1};
-        int pidPipe[2] = {-1, -1};
-        if ((launch.stderrToPipe && pipe(errPipe) != 0) || pipe(pidPipe) != 0) return;
-        std::vector<std::string> words{std::string(VANTREL_BIN_DIR) + "/vantrel"};
-        words.insert(words.end(), launch.args.begin(), launch.args.end());
-        shell_ = fork();
-        if (shell_ == 0) {
-            setsid();
-            ioctl(slave_, TIOCSCTTY, 0);
-            int go[2];
-            if (pipe(go) != 0) _exit(126);
-            const pid_t demo = fork();
-            if (demo == 0) {
-                setpgid(0, 0);
-                char byte = 0;
-                if (read(go[0], &byte, 1) != 1) _exit(126);  // until it is the foreground job
-                dup2(slave_, 0);
-                dup2(slave_, 1);
-                dup2(launch.stderrToPipe ? errPipe[1] : slave_, 2);
-                for (int fd = 3; fd < 256; ++fd) close(fd);
-                for (const char* name : {"COLORTERM", "NO_COLOR", "TMUX"}) unsetenv(name);
-                setenv("TERM", launch.term.c_str(), 1);
-                setenv("TERMINFO", terminfo().path.c_str(), 1);
-                for (const auto& [name, value] : launch.environment) setenv(name, value, 1);
-                std::vector<char*> argv;
-                for (std::string& w : words) argv.push_back(w.data());
-                argv.push_back(nullptr);
-                execv(argv[0], argv.data());
-                _exit(127);
-            }
-            setpgid(demo, demo);
-            tcsetpgrp(slave_, demo);
-            (void)!write(go[1], "g", 1);
-            (void)!write(pidPipe[1], &demo, sizeof demo);
-            int demoStatus = 0;
-            while (waitpid(demo, &demoStatus, 0) < 0 && errno == EINTR) {}
-            _exit(WIFEXITED(demoStatus) ? WEXITSTATUS(demoStatus) : 128 + WTERMSIG(demoStatus));
-        }
-        close(pidPipe[1]);
-        if (read(pidPipe[0], &demo_, sizeof demo_) != sizeof demo_) demo_ = -1;
-        close(pidPipe[0]);
-        if (errPipe[1] >= 0) close(errPipe[1]);
-        errFd_ = errPipe[0];
-    }
-
-    ~FitRun()
-    {
-        if (shell_ > 0 && status == -1) {
-            if (demo_ > 0) kill(demo_, SIGKILL);
-            kill(shell_, SIGKILL);
-            waitpid(shell_, nullptr, 0);
-        }
-        for (int fd : {master_, slave_, errFd_})
-            if (fd >= 0) close(fd);
-    }
-
-    bool started() const { return shell_ > 0 && demo_ > 0; }
-
-    // Reads whatever arrives for up to ms milliseconds; answers the terminal's queries.
-    void pump(int ms)
-    {
-        const int64_t end = nowMs() + ms;
-        do {
-            pollfd fds[2] = {{master_, POLLIN, 0}, {errFd_, POLLIN, 0}};
-            const int64_t left = end - nowMs();
-            if (poll(fds, 2, left > 0 ? static_cast<int>(left) : 0) <= 0) return;
-            char buffer[65536];
-            if (fds[0].revents & POLLIN) {
-                const ssize_t n = read(master_, buffer, sizeof buffer);
-                if (n > 0) {
-                    raw.append(buffer, static_cast<size_t>(n));
-                    screen.feed(std::string(buffer, static_cast<size_t>(n)));
-                    if (!screen.answers.empty()) {
-                        send(screen.answers);
-                        screen.answers.clear();
-                    }
-                }
-            }
-            if (errFd_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
-                const ssize_t n = read(errFd_, buffer, sizeof buffer);
-                if (n > 0) pipedStderr.append(buffer, static_cast<size_t>(n));
-            }
-        } while (nowMs() < end);
-    }
-
-    bool waitFor(const std::function<bool()>& condition, int ms = kGenerousMs)
-    {
-        const int64_t end = nowMs() + ms;
-        while (!condition()) {
-            if (nowMs() >= end) return false;
-            pump(10);
-        }
-        return true;
-    }
-
-    bool waitExit(int ms = kGenerousMs)
-    {
-        const int64_t end = nowMs() + ms;
-        while (nowMs() < end) {
-            int shellStatus = 0;
-            if (waitpid(shell_, &shellStatus, WNOHANG) == shell_) {
-                status = WIFEXITED(shellStatus) ? WEXITSTATUS(shellStatus) : 255;
-                pump(100);
-                return true;
-            }
-            pump(5);
-        }
-        return false;
-    }
-
-    // The demo's state letter in /proc (R, S, T for stopped, ...).
-    char demoState() const
-    {
-        std::ifstream stat("/proc/" + std::to_string(demo_) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t close = line.rfind(')');
-        return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
-    }
-
-    void send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
-    void signalDemo(int sig) { kill(demo_, sig); }
-
-    termios settingsNow() const
-    {
-        termios now{};
-        tcgetattr(slave_, &now);
-        return now;
-    }
-
-    void resize(int rows, int columns)
-    {
-        screen.resize(rows, columns);
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(rows);
-        size.ws_col = static_cast<unsigned short>(columns);
-        ioctl(master_, TIOCSWINSZ, &size);
-    }
-
-private:
-    int master_ = -1, slave_ = -1, errFd_ = -1;
-    pid_t shell_ = -1, demo_ = -1;
-};
+// The demo as these tests start it: on a terminal of our own entries, by a job-control shell.
+DemoSetup fitSetup()
+{
+    DemoSetup setup;
+    setup.term = "vt-16";
+    setup.terminfo = terminfo().folder.path.string();
+    setup.jobControl = true;
+    return setup;
+}
 
 struct Area {
     int top, left, rows, columns;
@@ -262,7 +75,7 @@ bool pictureExactlyIn(const VtScreen& s, const Area& area)
     return true;
 }
 
-bool handedBack(const FitRun& run)
+bool handedBack(const PtyDemo& run)
 {
     const termios now = run.settingsNow();
     return !run.screen.altScreen && run.screen.cursorVisible && now.c_lflag == run.before.c_lflag &&
@@ -281,10 +94,10 @@ protected:
 
 TEST_F(TerminalFit, CentredInALargerTerminalAndAgainAfterAResize)
 {
-    Launch launch;
+    DemoSetup launch = fitSetup();
     launch.rows = 60;
     launch.columns = 100;
-    FitRun run(launch);
+    PtyDemo run(launch);
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     EXPECT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, {5, 10, 50, 80}); })) << run.screen.allText();
@@ -306,9 +119,9 @@ TEST_F(TerminalFit, CentredInALargerTerminalAndAgainAfterAResize)
 
 TEST_F(TerminalFit, ASmallerTerminalIsToldAfterTheHandBack)
 {
-    Launch launch;
+    DemoSetup launch = fitSetup();
     launch.rows = 24;
-    FitRun run(launch);
+    PtyDemo run(launch);
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, {0, 0, 24, 80}); })) << run.screen.allText();
@@ -339,10 +152,10 @@ TEST_F(TerminalFit, NoFramesWithoutCursorAddressingAndOneLineSaysWhy)
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.term);
-        Launch launch;
+        DemoSetup launch = fitSetup();
         launch.term = c.term;
         launch.stderrToPipe = true;
-        FitRun run(launch);
+        PtyDemo run(launch);
         if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
         ASSERT_TRUE(run.started());
         // Keys are still read: raw mode, and Escape ends the demo.
@@ -402,7 +215,7 @@ std::set<int64_t> sgrValues()
 struct ColourCase {
     const char* name;
     std::string term;
-    std::vector<std::pair<const char*, const char*>> environment;
+    std::vector<std::pair<std::string, std::string>> environment;
     std::vector<std::string> args;
     std::set<int64_t> colours;  // empty: no colours at all
     bool mouseReports;
@@ -421,11 +234,11 @@ protected:
 TEST_P(TerminalColours, AsTheTerminalTellsThem)
 {
     const ColourCase& c = GetParam();
-    Launch launch;
+    DemoSetup launch = fitSetup();
     launch.term = c.term;
     launch.environment = c.environment;
     launch.args = c.args;
-    FitRun run(launch);
+    PtyDemo run(launch);
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     if (c.colours.empty()) {
@@ -471,9 +284,9 @@ TEST_P(TerminalSuspend, CtrlZHandsBackStopsAndResumesWithAFullPicture)
 {
     if (!terminfo().ready) GTEST_SKIP() << "no tic to compile terminfo entries";
     const bool kitty = GetParam();
-    Launch launch;
+    DemoSetup launch = fitSetup();
     launch.kitty = kitty;
-    FitRun run(launch);
+    PtyDemo run(launch);
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     const Area whole{0, 0, 50, 80};
@@ -487,7 +300,7 @@ TEST_P(TerminalSuspend, CtrlZHandsBackStopsAndResumesWithAFullPicture)
     run.pump(100);
     EXPECT_TRUE(handedBack(run));
     EXPECT_TRUE(run.screen.kittyFlags.empty());
-    run.signalDemo(SIGCONT);
+    run.signal(SIGCONT);
     EXPECT_TRUE(run.waitFor([&] { return run.screen.altScreen && pictureExactlyIn(run.screen, whole); }))
         << run.screen.allText();
     EXPECT_EQ(run.screen.kittyFlags, kitty ? std::vector<int>{11} : std::vector<int>{});

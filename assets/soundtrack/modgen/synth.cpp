@@ -46,28 +46,56 @@ struct HighPass {
     double operator()(double x) { return x - low(x); }
 };
 
+// A drum: a sine falling in pitch from startHz to endHz over a hit of low-passed noise, driven
+// into saturation and faded out over its last fadeSeconds, so that it ends without a step.
+struct FallingDrum {
+    double seconds, startHz, endHz;
+    uint32_t rate;
+    uint32_t noiseSeed;
+    double hitCutoffHz = 1000.0;
+    double pitchFallSeconds = 0.05; // time constants of the fall and the decays
+    double bodyDecaySeconds = 0.2;
+    double hitDecaySeconds = 0.01;
+    double hitGain = 1.0;
+    double drive = 1.0;
+    double fadeSeconds = 0.02;
+};
+
+std::vector<double> fallingDrum(const FallingDrum& drum)
+{
+    size_t length = static_cast<size_t>(drum.seconds * drum.rate);
+    std::vector<double> signal(length);
+    Noise noise(drum.noiseSeed);
+    LowPass hitFilter(drum.hitCutoffHz, drum.rate);
+    double phase = 0;
+    for (size_t i = 0; i < length; ++i) {
+        double t = static_cast<double>(i) / drum.rate;
+        double frequency = drum.endHz + (drum.startHz - drum.endHz) * std::exp(-t / drum.pitchFallSeconds);
+        phase += 2.0 * pi * frequency / drum.rate;
+        double body = std::sin(phase) * std::exp(-t / drum.bodyDecaySeconds);
+        double hit = hitFilter(noise.next()) * std::exp(-t / drum.hitDecaySeconds) * drum.hitGain;
+        double fadeTail = std::min(1.0, (drum.seconds - t) / drum.fadeSeconds);
+        signal[i] = std::tanh(drum.drive * (body + hit)) * fadeTail;
+    }
+    return signal;
+}
+
 } // namespace
 
 ItSample synthKick(double seconds, double startHz, double endHz)
 {
     const uint32_t rate = 16000; // a kick has little above 5 kHz
-    size_t length = static_cast<size_t>(seconds * rate);
-    std::vector<double> signal(length);
-    Noise noise(0x6B1C4u);
-    LowPass clickFilter(3000.0, rate);
-    double phase = 0;
-    for (size_t i = 0; i < length; ++i) {
-        double t = static_cast<double>(i) / rate;
-        double frequency = endHz + (startHz - endHz) * std::exp(-t / 0.03);
-        phase += 2.0 * pi * frequency / rate;
-        double body = std::sin(phase) * std::exp(-t / 0.16);
-        double click = clickFilter(noise.next()) * std::exp(-t / 0.003) * 0.8;
-        double fadeTail = std::min(1.0, (seconds - t) / 0.02); // no step at the end
-        signal[i] = std::tanh(1.8 * (body + click)) * fadeTail;
-    }
+    FallingDrum kick{seconds, startHz, endHz, rate, 0x6B1C4u};
+    kick.hitCutoffHz = 3000.0;
+    kick.pitchFallSeconds = 0.03;
+    kick.bodyDecaySeconds = 0.16;
+    kick.hitDecaySeconds = 0.003; // a click
+    kick.hitGain = 0.8;
+    kick.drive = 1.8;
+    kick.fadeSeconds = 0.02;
     ItSample sample;
     sample.name = "kick";
-    sample.data = normalise(signal, 0.98);
+    sample.data = normalise(fallingDrum(kick), 0.98);
     sample.c5Speed = rate;
     return sample;
 }
@@ -167,23 +195,16 @@ ItSample synthCrash(uint32_t attackLength, uint32_t loopLength, uint32_t rate)
 
 ItSample synthBoom(double seconds, double startHz, double endHz, double drive, uint32_t rate)
 {
-    size_t length = static_cast<size_t>(seconds * rate);
-    std::vector<double> signal(length);
-    Noise noise(0xB0B0u);
-    LowPass thump(900.0, rate);
-    double phase = 0;
-    for (size_t i = 0; i < length; ++i) {
-        double t = static_cast<double>(i) / rate;
-        double frequency = endHz + (startHz - endHz) * std::exp(-t / 0.06);
-        phase += 2.0 * pi * frequency / rate;
-        double body = std::sin(phase) * std::exp(-t / (seconds * 0.4));
-        double hit = thump(noise.next()) * std::exp(-t / 0.012);
-        double fadeTail = std::min(1.0, (seconds - t) / 0.05);
-        signal[i] = std::tanh(drive * (body + hit)) * fadeTail;
-    }
+    FallingDrum boom{seconds, startHz, endHz, rate, 0xB0B0u};
+    boom.hitCutoffHz = 900.0;
+    boom.pitchFallSeconds = 0.06;
+    boom.bodyDecaySeconds = seconds * 0.4;
+    boom.hitDecaySeconds = 0.012;
+    boom.drive = drive;
+    boom.fadeSeconds = 0.05;
     ItSample sample;
     sample.name = "boom";
-    sample.data = normalise(signal, 0.98);
+    sample.data = normalise(fallingDrum(boom), 0.98);
     sample.sixteenBit = false;
     sample.c5Speed = rate;
     return sample;
