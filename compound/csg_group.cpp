@@ -17,6 +17,20 @@ CsgGroup::~CsgGroup()
     for (int i = 0; i < childCount; ++i) delete children[i];
 }
 
+namespace {
+
+// The clip half of CsgGroup::isValidHit: the child's hit point lies inside every listed sibling.
+inline bool insideClips(CsgGroup& group, int child)
+{
+    const Vec3& point = group.children[child]->hitPoint;
+    for (int j = 0; j < group.clipCounts[child]; ++j) {
+        if (!group.children[group.clipLists[child][j]]->contains(point)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 float CsgGroup::intersect(const Vec3& origin, const Vec3& direction)
 {
     // Children live in the group frame; t is the same there since the direction is unchanged.
@@ -53,7 +67,9 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
             SceneObject& child = *children[i];
             if (!childEnabled(child)) continue;  // a child not asked is a miss
             const float t = child.intersect(local, direction);
-            if (t > 0.0f && t < best && isValidHit(i)) {
+            // isValidHit without asking a plain child's flag again: its intersect never writes it.
+            if (t > 0.0f && t < best && (childClass(child) != ChildClass::Group || childEnabled(child)) &&
+                insideClips(*this, i)) {
                 best = t;
                 lastHit = i;
             }
