@@ -28,10 +28,9 @@ enum class ChildClass : uint8_t {
     Group,
 };
 
-// The exact class of a fully built object, looked up once and kept in the object.
-inline ChildClass childClass(SceneObject& child)
+// The look-up behind childClass, out of the hot loops: it runs once per object.
+[[gnu::noinline, gnu::cold]] inline ChildClass lookUpChildClass(SceneObject& child)
 {
-    if (child.exactClass != 0) return static_cast<ChildClass>(child.exactClass);
     const std::type_info& type = typeid(child);
     ChildClass found = ChildClass::Other;
     if (type == typeid(PlaneX)) found = ChildClass::PlaneX;
@@ -47,6 +46,13 @@ inline ChildClass childClass(SceneObject& child)
     else if (type == typeid(CsgGroup)) found = ChildClass::Group;
     child.exactClass = static_cast<uint8_t>(found);
     return found;
+}
+
+// The exact class of a fully built object, looked up once and kept in the object.
+inline ChildClass childClass(SceneObject& child)
+{
+    if (child.exactClass != 0) return static_cast<ChildClass>(child.exactClass);
+    return lookUpChildClass(child);
 }
 
 // isEnabled() of the child: every listed class but the group keeps the base's plain flag test.

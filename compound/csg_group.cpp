@@ -17,6 +17,20 @@ CsgGroup::~CsgGroup()
     for (int i = 0; i < childCount; ++i) delete children[i];
 }
 
+namespace {
+
+// The clip half of CsgGroup::isValidHit: the child's hit point lies inside every listed sibling.
+inline bool insideClips(CsgGroup& group, int child)
+{
+    const Vec3& point = group.children[child]->hitPoint;
+    for (int j = 0; j < group.clipCounts[child]; ++j) {
+        if (!group.children[group.clipLists[child][j]]->contains(point)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 float CsgGroup::intersect(const Vec3& origin, const Vec3& direction)
 {
     // Children live in the group frame; t is the same there since the direction is unchanged.
@@ -28,7 +42,11 @@ float CsgGroup::intersect(const Vec3& origin, const Vec3& direction)
     const float disc = static_cast<float>(double(b) * double(b)
         - double(a) * (double(local.dot(local)) - double(boundRadiusSquared)));
     if (disc <= 0.0f) return -1.0f;
-    const float tFar = static_cast<float>((std::sqrt(double(disc)) - double(b)) / double(a));
+    // a > 0, so a far wall behind the origin shows in the sign of the numerator, before the
+    // division; a positive quotient can still round to 0.
+    const double farNumerator = std::sqrt(double(disc)) - double(b);
+    if (farNumerator <= 0.0) return -1.0f;
+    const float tFar = static_cast<float>(farNumerator / double(a));
     if (tFar <= 0.0f) return -1.0f;
     // Most rays miss the bounding sphere: the children are traced in a call of their own, so
     // the miss above stays a short leaf.
@@ -37,15 +55,33 @@ float CsgGroup::intersect(const Vec3& origin, const Vec3& direction)
 
 float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, float tFar)
 {
+    // Strictly nearer only: of equal distances the lower index wins, and nothing at or beyond the
+    // far wall of the bounding sphere is ever chosen. The clip tests change nothing, so they run
+    // only for a child nearer than the best valid one so far.
+    if (clipsReadOnlyShape()) {
+        // A clip test then reads only a sibling's shape, never what its intersect writes, so each
+        // child is judged right after it is traced: the same tests on the same values.
+        lastHit = -1;
+        float best = tFar;
+        for (int i = 0; i < childCount; ++i) {
+            SceneObject& child = *children[i];
+            if (!childEnabled(child)) continue;  // a child not asked is a miss
+            const float t = child.intersect(local, direction);
+            // isValidHit without asking a plain child's flag again: its intersect never writes it.
+            if (t > 0.0f && t < best && (childClass(child) != ChildClass::Group || childEnabled(child)) &&
+                insideClips(*this, i)) {
+                best = t;
+                lastHit = i;
+            }
+        }
+        return lastHit < 0 ? -1.0f : chooseHit(best);
+    }
+
     float distances[kMaxGroupChildren];
     for (int i = 0; i < childCount; ++i) {
         distances[i] = -1.0f;  // a child not asked is a miss
         if (childEnabled(*children[i])) distances[i] = children[i]->intersect(local, direction);
     }
-
-    // Strictly nearer only: of equal distances the lower index wins, and nothing at or beyond the
-    // far wall of the bounding sphere is ever chosen. The clip tests change nothing, so they run
-    // only for a child nearer than the best valid one so far.
     lastHit = -1;
     float best = tFar;
     for (int i = 0; i < childCount; ++i) {
@@ -54,12 +90,28 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
             lastHit = i;
         }
     }
-    if (lastHit < 0) return -1.0f;
+    return lastHit < 0 ? -1.0f : chooseHit(best);
+}
 
+float CsgGroup::chooseHit(float t)
+{
     SceneObject& chosen = *children[lastHit];
     hitPoint = sum(chosen.hitPoint, position);
     hitNormal = chosen.hitNormal;
-    return best;
+    return t;
+}
+
+bool CsgGroup::clipsReadOnlyShape()
+{
+    if (clipShapes == ClipShapes::Unknown) {
+        // Every class listed in childClass answers contains() from its shape alone (planes keep
+        // their fixed normal, a group's contains is the base's false); any other class might not.
+        clipShapes = ClipShapes::Fixed;
+        for (int i = 0; i < childCount; ++i) {
+            if (childClass(*children[i]) == ChildClass::Other) clipShapes = ClipShapes::Varying;
+        }
+    }
+    return clipShapes == ClipShapes::Fixed;
 }
 
 bool CsgGroup::isValidHit(int child)

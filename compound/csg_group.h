@@ -70,6 +70,10 @@ public:
     // Whether the child's hit from the last intersect counts: the child is enabled and its hit
     // point lies inside every sibling on its clip list. Changes nothing.
     bool isValidHit(int child);
+    // Records the hit of children[lastHit] at t as the group's own and returns t.
+    float chooseHit(float t);
+    // Whether every child's contains() reads only the child's fixed shape (looked up once).
+    bool clipsReadOnlyShape();
 
     int32_t childCount = 0;
     SceneObject* children[kMaxGroupChildren] = {};  // owned; index order is the test order
@@ -77,4 +81,8 @@ public:
     int32_t clipLists[kMaxGroupChildren][kMaxClipEntries] = {};
     float boundRadiusSquared = 0.0f;  // bounding sphere about position
     int32_t lastHit = -1;
+
+private:
+    enum class ClipShapes : uint8_t { Unknown, Fixed, Varying };
+    ClipShapes clipShapes = ClipShapes::Unknown;  // of the fully built children, found on first use
 };
