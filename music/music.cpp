@@ -6,7 +6,6 @@
 #include "music/steered_clock.h"
 
 #include <libopenmpt/libopenmpt.h>
-#include <pa_linux_alsa.h>
 #include <portaudio.h>
 
 #include <algorithm>
@@ -149,9 +148,9 @@ bool openOutputStream()
         outputStream = nullptr;
         return false;
     }
-    // The render loop keeps a core busy: where the system allows it, the callback runs first.
-    const PaHostApiInfo* hostApi = Pa_GetHostApiInfo(info->hostApi);
-    if (hostApi && hostApi->type == paALSA) PaAlsa_EnableRealtimeScheduling(outputStream, 1);
+    // No real-time scheduling for the callback: where the system refuses it, PortAudio's ALSA
+    // stream fails to start, prints its own assertions onto the screen and leaks; the generous
+    // buffer is what keeps a busy machine from running the output dry.
     const PaStreamInfo* streamInfo = Pa_GetStreamInfo(outputStream);
     streamLatencySeconds = streamInfo ? streamInfo->outputLatency : 0.0;
     return true;
