@@ -26,7 +26,6 @@ uint32_t FrameBuffer[kScreenCells];
 // Set when a still could not be written; told once the user's screen is back.
 bool stillFailed = false;
 
-// The texts printed here are the demo's fixed ones, kept word for word (see console/terminal.cpp).
 // Builds the still's crew beside the first frames: its scene copies take a while (longer on a
 // small or busy machine), and the film should not wait for them. No other code builds scene
 // objects meanwhile, so the copies draw their ids as they would on this thread. Held by pointer
@@ -38,6 +37,7 @@ void waitForStillCrew()
     if (crewStarter && crewStarter->joinable()) crewStarter->join();
 }
 
+// The texts printed here are the demo's fixed ones, kept word for word (see console/terminal.cpp).
 void grabStill(Scene& scene)
 {
     waitForStillCrew();
