@@ -271,15 +271,6 @@ void printBenchResult(const RenderOptions& options, int64_t frames, double secon
                 static_cast<long long>(frames), options.fps, seconds, seconds > 0 ? double(frames) / seconds : 0.0);
 }
 
-// --threads, or one thread per core.
-int renderThreads(const RenderOptions& options)
-{
-    if (options.threads > 0) return options.threads;
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores == 0) return 1;
-    return cores < unsigned(kMaxThreads) ? int(cores) : kMaxThreads;
-}
-
 int runSchedule(const RenderOptions& options, Outputs& outputs)
 {
     std::string error;
@@ -299,7 +290,7 @@ int runSchedule(const RenderOptions& options, Outputs& outputs)
 
     // More than one thread: the frames on a crew, the still and the rays look's pictures on a
     // crew of their own (rows across the threads).
-    const int threads = renderThreads(options);
+    const int threads = renderThreads(options.threads);
     FrameCrew crew;
     if (threads > 1 && run.rendersFrames) {
         CrewPlan plan;

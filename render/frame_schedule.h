@@ -6,6 +6,12 @@
 
 #include "driver/film.h"
 
+// The most threads --threads accepts.
+constexpr int32_t kMaxThreads = 256;
+
+// The threads a run renders on: asked (--threads) when above 0, else one per core.
+int renderThreads(int32_t asked);
+
 // The frame rates the schedule accepts.
 constexpr int32_t kMinFps = 1;
 constexpr int32_t kMaxFps = 1000;

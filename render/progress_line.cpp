@@ -61,9 +61,11 @@ void startProgress(ProgressLine& progress, int64_t total, bool quiet)
     progress.start = std::chrono::steady_clock::now();
 }
 
-void advanceProgress(ProgressLine& progress)
+void advanceProgress(ProgressLine& progress) { showProgress(progress, progress.done + 1); }
+
+void showProgress(ProgressLine& progress, int64_t done)
 {
-    ++progress.done;
+    progress.done = done;
     if (!progress.shown) return;
     const auto now = std::chrono::steady_clock::now();
     if (progress.drawn && now - progress.lastDrawn < std::chrono::milliseconds(250)) return;

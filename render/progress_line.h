@@ -21,6 +21,9 @@ void startProgress(ProgressLine& progress, int64_t total, bool quiet);
 /// Counts one finished frame; redraws the line at most four times a second.
 void advanceProgress(ProgressLine& progress);
 
+/// Sets the count to done finished frames; redraws the line at most four times a second.
+void showProgress(ProgressLine& progress, int64_t done);
+
 /// Ends the line: after a finished run it shows the final count and stays; otherwise it is erased,
 /// so that the run's own message starts on a clean line.
 void endProgress(ProgressLine& progress, bool finished);

@@ -8,9 +8,6 @@
 #include "render/frame_schedule.h"
 #include "render/share_options.h"
 
-// The most threads --threads accepts.
-constexpr int32_t kMaxThreads = 256;
-
 struct RenderOptions {
     int32_t fps = 60;
     int32_t fromClock = 0;            // a frame is output when fromClock <= clock < toClock

@@ -37,6 +37,14 @@ int paletteFile(std::string& error)
     return fd;
 }
 
+// H.264 of the console look is encoded in chunks on every core; the rays look renders far slower
+// than one ffmpeg encodes, and VP9 and GIF go through one ffmpeg as well.
+bool encodesInChunks(const ShareOptions& share, const VideoFormat& format)
+{
+    return share.look == VideoLook::Console &&
+           (format.container == VideoContainer::Mp4 || format.container == VideoContainer::Mkv);
+}
+
 bool openVideo(const RenderOptions& options, const std::string& path, bool gif, VideoOutput& video,
                std::string& error)
 {
@@ -65,22 +73,38 @@ bool openVideo(const RenderOptions& options, const std::string& path, bool gif, 
     // it can seek; a pipe, device or standard output gets the video as a stream.
     format.seekableOutput = !video.file.writesInPlace();
 
+    // ffmpeg's descriptor 3 is the output, 4 the sound or the palette.
+    const std::string outputName = format.seekableOutput ? "file:/dev/fd/3" : "pipe:3";
+    // The sound of exactly the part's frames: it starts and ends with them.
+    const int64_t firstSample = frameSample(plan.firstFrame, options.fps);
+    const int64_t endSample = frameSample(plan.lastFrame + options.every, options.fps);
+    if (encodesInChunks(share, format)) {
+        ChunkedVideoSetup setup;
+        setup.format = format;
+        setup.output = video.file.descriptor();
+        setup.outputName = outputName;
+        setup.sound = [firstSample, endSample](std::string& error) {
+            return soundtrackClipFile(firstSample, endSample, error);
+        };
+        setup.encoders = renderThreads(options.threads);
+        setup.frames = plan.partFrames;
+        if (video.chunked.start(setup, error)) return true;
+        error = path + ": " + error;
+        return false;
+    }
+
     int extra = -1;
     if (format.container == VideoContainer::Gif) {
         if (format.fixedPalette && (extra = paletteFile(error)) < 0) return false;
     } else {
-        // The sound of exactly the part's frames: it starts and ends with them.
-        extra = soundtrackClipFile(frameSample(plan.firstFrame, options.fps),
-                                   frameSample(plan.lastFrame + options.every, options.fps), error);
+        extra = soundtrackClipFile(firstSample, endSample, error);
         if (extra < 0) return false;
     }
-    // ffmpeg's descriptor 3 is the output, 4 the sound or the palette.
     const std::string extraName = extra >= 0 ? "pipe:4" : "";
-    const std::vector<std::string> arguments = ffmpegArguments(format, gif ? "" : extraName, gif ? extraName : "",
-                                                               format.seekableOutput ? "file:/dev/fd/3" : "pipe:3");
     std::vector<int> fds = {video.file.descriptor()};
     if (extra >= 0) fds.push_back(extra);
-    bool started = video.encoder.start(arguments, fds, error);
+    const bool started =
+        video.encoder.start(ffmpegArguments(format, gif ? "" : extraName, gif ? extraName : "", outputName), fds, error);
     if (extra >= 0) close(extra);
     if (!started) error = path + ": " + error;
     return started;
@@ -94,8 +118,13 @@ bool sendPicture(VideoOutput& video, const std::vector<uint8_t>& picture, std::s
     return false;
 }
 
-bool finishVideo(VideoOutput& video, std::string& error)
+bool finishVideo(VideoOutput& video, ProgressLine& progress, std::string& error)
 {
+    if (video.chunked.running()) {
+        if (video.chunked.finish([&progress](int64_t encoded) { showProgress(progress, encoded); }, error)) return true;
+        error = "cannot write " + video.file.path() + ": " + error;
+        return false;
+    }
     if (!video.encoder.running()) return true;
     if (video.encoder.finish(error)) return true;
     error = "cannot write " + video.file.path() + ": " + error;
@@ -227,7 +256,7 @@ bool shareFrame(const RenderOptions& options, ShareOutputs& outputs, Scene& scen
                 *rgb++ = colour.green;
                 *rgb++ = colour.blue;
             }
-        } else {
+        } else if (outputs.gif.encoder.running() || outputs.video.encoder.running()) {
             static uint8_t indices[kPictureWidth * kPictureHeight];
             drawConsolePicture(cells, indices);
             for (uint8_t index : indices) {
@@ -237,6 +266,15 @@ bool shareFrame(const RenderOptions& options, ShareOutputs& outputs, Scene& scen
         }
         if (!sendPicture(outputs.video, outputs.picture, error) || !sendPicture(outputs.gif, outputs.picture, error))
             return false;
+    }
+    if (outputs.video.chunked.running()) {
+        if (!outputs.video.chunked.push(cells, error)) {
+            error = "cannot write " + outputs.video.file.path() + ": " + error;
+            return false;
+        }
+        // The encoders set the pace: the line counts the frames they have taken.
+        showProgress(outputs.progress, outputs.video.chunked.encodedFrames());
+        return true;
     }
     advanceProgress(outputs.progress);
     return true;
@@ -252,7 +290,7 @@ bool finishShareOutputs(const RenderOptions& options, ShareOutputs& outputs, std
             return false;
         }
     }
-    return finishVideo(outputs.video, error) && finishVideo(outputs.gif, error);
+    return finishVideo(outputs.video, outputs.progress, error) && finishVideo(outputs.gif, outputs.progress, error);
 }
 
 bool commitShareOutputs(ShareOutputs& outputs, std::string& error)

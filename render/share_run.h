@@ -9,6 +9,7 @@
 #include "io/output_file.h"
 #include "raytrace/scene.h"
 #include "render/asciicast.h"
+#include "render/chunked_video.h"
 #include "render/progress_line.h"
 #include "render/render_options.h"
 #include "render/video_encoder.h"
@@ -18,10 +19,12 @@
 /// asked for cannot be split that way.
 bool planFrames(RenderOptions& options, std::string& error);
 
-/// A video or GIF being written: its file and its ffmpeg.
+/// A video or GIF being written: its file and its ffmpeg, or its chunk encoders (the console
+/// look's H.264 videos).
 struct VideoOutput {
     OutputFile file;
     FfmpegProcess encoder;
+    ChunkedVideo chunked;
 };
 
 struct ShareOutputs {

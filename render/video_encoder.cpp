@@ -47,41 +47,87 @@ bool videoContainerFor(const std::string& path, VideoContainer& container, std::
     return true;
 }
 
+namespace {
+
+// 4:2:0 halves the chroma: exact where every 2 x 2 block of pixels is one colour (an even
+// enlargement) and harmless for natural pictures; else full chroma keeps the patterns crisp.
+bool halvesChroma(const VideoFormat& format)
+{
+    const int width = format.pictureWidth * format.scale, height = format.pictureHeight * format.scale;
+    const bool evenSize = width % 2 == 0 && height % 2 == 0;
+    return evenSize && (format.scale % 2 == 0 || (format.scale == 1 && !format.fixedPalette));
+}
+
+std::string frameRate(const VideoFormat& format)
+{
+    return std::to_string(format.rateNumerator) + "/" + std::to_string(format.rateDenominator);
+}
+
+std::string enlargement(const VideoFormat& format)
+{
+    const int width = format.pictureWidth * format.scale, height = format.pictureHeight * format.scale;
+    return "scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=neighbor";
+}
+
+// The raw RGB pictures on standard input.
+void addPictureInput(std::vector<std::string>& a, const VideoFormat& format)
+{
+    add(a, {"-hide_banner", "-nostdin", "-loglevel", "error", "-y"});
+    add(a, {"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size"});
+    a.push_back(std::to_string(format.pictureWidth) + "x" + std::to_string(format.pictureHeight));
+    add(a, {"-framerate"});
+    a.push_back(frameRate(format));
+    add(a, {"-i", "pipe:0"});
+}
+
+// The enlargement, the colour conversion and its tags.
+void addPictureFilter(std::vector<std::string>& a, const VideoFormat& format)
+{
+    add(a, {"-vf"});
+    a.push_back(enlargement(format) + ":out_color_matrix=bt709:out_range=tv,format=" +
+                (halvesChroma(format) ? "yuv420p" : "yuv444p"));
+    add(a, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
+}
+
+// Matroska or MP4 around H.264 that is already encoded or encoded here, and the sound.
+void addH264Container(std::vector<std::string>& a, const VideoFormat& format, bool sound, const std::string& outputName)
+{
+    if (format.container == VideoContainer::Mp4) {
+        // The fast coder keeps the sound ahead of pictures that arrive at thousands a second.
+        if (sound) add(a, {"-c:a", "aac", "-b:a", "192k", "-aac_coder", "fast"});
+        add(a, {"-movflags"});
+        a.push_back(format.seekableOutput ? "+faststart" : "frag_keyframe+empty_moov");
+        add(a, {"-f", "mp4"});
+    } else {
+        if (sound) add(a, {"-c:a", "flac"});
+        add(a, {"-f", "matroska"});
+    }
+    a.push_back(outputName);
+}
+
+}  // namespace
+
 std::vector<std::string> ffmpegArguments(const VideoFormat& format, const std::string& soundInput,
                                          const std::string& paletteInput, const std::string& outputName)
 {
     const bool gif = format.container == VideoContainer::Gif;
-    const int width = format.pictureWidth * format.scale, height = format.pictureHeight * format.scale;
-    // 4:2:0 halves the chroma: exact where every 2 x 2 block of pixels is one colour (an even
-    // enlargement) and harmless for natural pictures; else full chroma keeps the patterns crisp.
-    const bool evenSize = width % 2 == 0 && height % 2 == 0;
-    const bool halfChroma = evenSize && (format.scale % 2 == 0 || (format.scale == 1 && !format.fixedPalette));
-
     std::vector<std::string> a;
-    add(a, {"-hide_banner", "-nostdin", "-loglevel", "error", "-y"});
-    const std::string size = std::to_string(format.pictureWidth) + "x" + std::to_string(format.pictureHeight);
-    const std::string rate = std::to_string(format.rateNumerator) + "/" + std::to_string(format.rateDenominator);
-    add(a, {"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size"});
-    a.push_back(size);
-    add(a, {"-framerate"});
-    a.push_back(rate);
-    add(a, {"-i", "pipe:0"});
+    addPictureInput(a, format);
     const bool sound = !gif && !soundInput.empty();
     if (sound) {
         add(a, {"-f", "wav", "-i"});
         a.push_back(soundInput);
     }
 
-    std::string enlarge = "scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=neighbor";
     if (gif) {
         if (format.fixedPalette) {
             add(a, {"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", "16x16", "-i"});
             a.push_back(paletteInput);
             add(a, {"-filter_complex"});
-            a.push_back("[0:v]" + enlarge + "[v];[v][1:v]paletteuse=dither=none");
+            a.push_back("[0:v]" + enlargement(format) + "[v];[v][1:v]paletteuse=dither=none");
         } else {
             add(a, {"-filter_complex"});
-            a.push_back("[0:v]" + enlarge + ",split[v][w];[w]palettegen[p];[v][p]paletteuse");
+            a.push_back("[0:v]" + enlargement(format) + ",split[v][w];[w]palettegen[p];[v][p]paletteuse");
         }
         add(a, {"-f", "gif"});
         a.push_back(outputName);
@@ -90,28 +136,57 @@ std::vector<std::string> ffmpegArguments(const VideoFormat& format, const std::s
 
     add(a, {"-map", "0:v"});
     if (sound) add(a, {"-map", "1:a"});
-    add(a, {"-vf"});
-    a.push_back(enlarge + ":out_color_matrix=bt709:out_range=tv,format=" + (halfChroma ? "yuv420p" : "yuv444p"));
-    add(a, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
+    addPictureFilter(a, format);
     if (format.container == VideoContainer::Webm) {
         add(a, {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
                 "-row-mt", "1"});
         if (sound) add(a, {"-c:a", "libopus", "-b:a", "192k"});
         add(a, {"-f", "webm"});
-    } else {
-        // The patterns of single pixels at full chroma need the finer quantiser to stay crisp.
-        add(a, {"-c:v", "libx264", "-preset", "veryfast", "-crf", halfChroma ? "14" : "10"});
-        if (format.container == VideoContainer::Mp4) {
-            if (sound) add(a, {"-c:a", "aac", "-b:a", "192k"});
-            add(a, {"-movflags"});
-            a.push_back(format.seekableOutput ? "+faststart" : "frag_keyframe+empty_moov");
-            add(a, {"-f", "mp4"});
-        } else {
-            if (sound) add(a, {"-c:a", "flac"});
-            add(a, {"-f", "matroska"});
-        }
+        a.push_back(outputName);
+        return a;
     }
+    // The patterns of single pixels at full chroma need the finer quantiser to stay crisp.
+    add(a, {"-c:v", "libx264", "-preset", "veryfast", "-crf", halvesChroma(format) ? "14" : "10"});
+    addH264Container(a, format, sound, outputName);
+    return a;
+}
+
+std::vector<std::string> chunkEncoderArguments(const VideoFormat& format, const std::string& outputName)
+{
+    std::vector<std::string> a;
+    addPictureInput(a, format);
+    addPictureFilter(a, format);
+    // One thread, no B-frames: the stream is the same for any --threads, and its frames come out
+    // in the order they are shown, so that the joiner can time them by their order alone.
+    // The fastest preset with the arithmetic coder and 8 x 8 transforms, which cost little time
+    // and make the stream a third smaller.
+    add(a, {"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1:8x8dct=1", "-crf",
+            halvesChroma(format) ? "14" : "10", "-bf", "0", "-threads", "1", "-f", "h264"});
     a.push_back(outputName);
+    return a;
+}
+
+std::vector<std::string> joinChunksArguments(const VideoFormat& format, const std::string& soundInput,
+                                             const std::string& outputName)
+{
+    std::vector<std::string> a;
+    // The stream's frames are timed by their order at the frame rate (-r), exactly; the raw
+    // stream's own timing drifts by rounding.
+    add(a, {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "h264", "-framerate"});
+    a.push_back(frameRate(format));
+    add(a, {"-r"});
+    a.push_back(frameRate(format));
+    add(a, {"-i", "pipe:0"});
+    const bool sound = !soundInput.empty();
+    if (sound) {
+        add(a, {"-f", "wav", "-i"});
+        a.push_back(soundInput);
+    }
+    add(a, {"-map", "0:v"});
+    if (sound) add(a, {"-map", "1:a"});
+    // A raw stream has decoding times only; without B-frames they are the showing times too.
+    add(a, {"-c:v", "copy", "-bsf:v", "setts=pts=DTS"});
+    addH264Container(a, format, sound, outputName);
     return a;
 }
 

@@ -34,6 +34,16 @@ struct VideoFormat {
 std::vector<std::string> ffmpegArguments(const VideoFormat& format, const std::string& soundInput,
                                          const std::string& paletteInput, const std::string& outputName);
 
+/// The arguments after "ffmpeg" for one chunk of an H.264 video encoded in chunks: pictures from
+/// standard input, a raw H.264 stream that starts with a key frame to outputName, on one thread.
+std::vector<std::string> chunkEncoderArguments(const VideoFormat& format, const std::string& outputName);
+
+/// The arguments after "ffmpeg" that join the raw H.264 streams of the chunks, which arrive one
+/// after the other on standard input, with the sound (a WAV at soundInput, unless it is empty)
+/// into the container (MP4 or Matroska) at outputName, without encoding the pictures again.
+std::vector<std::string> joinChunksArguments(const VideoFormat& format, const std::string& soundInput,
+                                             const std::string& outputName);
+
 /// One running ffmpeg.
 class FfmpegProcess {
 public:

@@ -468,6 +468,35 @@ TEST_F(FilmShare, VideoMatchesThePicturesAndTheSound)
     EXPECT_NEAR(onset, flashFrame / 30.0, 1.0 / 30);
 }
 
+// A video of several chunks (four seconds each, encoded side by side and joined): every frame is
+// there, in order and crisp, the pictures are timed exactly, and the file does not depend on the
+// number of threads.
+TEST_F(FilmShare, VideoOfSeveralChunks)
+{
+    REQUIRE_FFMPEG();
+    std::string err;
+    const std::string video = inFolder("chunks.mp4"), again = inFolder("chunks-1.mp4");
+    const std::vector<std::string> clip = {"--fps", "10", "--from", "2s", "--to", "7.5s", "--scale", "1"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), clip.begin(), clip.end());
+        return more;
+    };
+    ASSERT_EQ(run(with({"--threads", "3", "--video", video, "--png", inFolder("c-%02d.png")}), &err), 0) << err;
+    ASSERT_EQ(run(with({"--threads", "1", "--video", again}), &err), 0) << err;
+    EXPECT_TRUE(readText(video) == readText(again));
+
+    const int frames = 55;  // frames 20 .. 74: chunks of 40 and 15
+    EXPECT_EQ(probe(video, "v", "nb_frames"), std::to_string(frames));
+    EXPECT_NEAR(streamDuration(video, "v"), frames / 10.0, 1e-6);
+    EXPECT_NEAR(streamDuration(video, "a"), frames / 10.0, 1.0 / 10);
+    const std::string decoded = decodePictures(video);
+    const std::string expected = referencePictures(inFolder("c-%02d.png"), 1);
+    const size_t pictureBytes = 640 * 400 * 3;
+    ASSERT_EQ(decoded.size(), frames * pictureBytes);
+    ASSERT_EQ(expected.size(), decoded.size());
+    for (int f = 0; f < frames; ++f) EXPECT_GE(psnr(decoded, expected, f * pictureBytes, pictureBytes), 40.0) << f;
+}
+
 // The other containers: their codecs, crisp full chroma at an odd scale, and a GIF whose
 // pictures are exactly the --png pictures.
 TEST_F(FilmShare, WebmMkvAndGif)
