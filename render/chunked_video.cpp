@@ -133,7 +133,7 @@ bool ChunkedVideo::finish(const std::function<void(int64_t)>& progress, std::str
         while (!failed_ && joined_ < chunks_) {
             changed_.wait_for(lock, std::chrono::milliseconds(250));
             lock.unlock();
-            progress(encoded_);
+            progress(encodedFrames());
             lock.lock();
         }
     }
@@ -143,7 +143,9 @@ bool ChunkedVideo::finish(const std::function<void(int64_t)>& progress, std::str
         error = error_;
         return false;
     }
-    return joiner_.finish(error);
+    if (!joiner_.finish(error)) return false;
+    allJoined_ = true;
+    return true;
 }
 
 void ChunkedVideo::encodeChunks()

@@ -5,6 +5,7 @@
 // only on the frame rate, so the video is the same for any number of encoders.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -49,8 +50,9 @@ public:
     /// encoders are a whole window of frames behind. False with a message once any part failed.
     bool push(const uint32_t* cells, std::string& error);
 
-    /// Frames handed to the encoders so far (safe from any thread).
-    int64_t encodedFrames() const { return encoded_; }
+    /// Frames handed to the encoders so far, the last one counted once every chunk is joined
+    /// (safe from any thread).
+    int64_t encodedFrames() const { return allJoined_ ? frames_ : std::min<int64_t>(encoded_, frames_ - 1); }
 
     /// Waits for every chunk and the joiner; progress is called now and then with the frames
     /// encoded. False with a message.
@@ -76,6 +78,7 @@ private:
     int64_t pushed_ = 0;  // written and read by the thread that pushes only
     std::vector<uint32_t> held_;  // window_ frames of cells; frame k in place k % window_
     std::atomic<int64_t> encoded_{0};
+    std::atomic<bool> allJoined_{false};
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable changed_;

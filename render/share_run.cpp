@@ -121,7 +121,10 @@ bool sendPicture(VideoOutput& video, const std::vector<uint8_t>& picture, std::s
 bool finishVideo(VideoOutput& video, ProgressLine& progress, std::string& error)
 {
     if (video.chunked.running()) {
-        if (video.chunked.finish([&progress](int64_t encoded) { showProgress(progress, encoded); }, error)) return true;
+        if (video.chunked.finish([&progress](int64_t encoded) { showProgress(progress, encoded); }, error)) {
+            progress.done = video.chunked.encodedFrames();
+            return true;
+        }
         error = "cannot write " + video.file.path() + ": " + error;
         return false;
     }
