@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "cells/screen.h"
@@ -19,6 +21,54 @@ int64_t chunkFrames(int32_t rateNumerator, int32_t rateDenominator)
 }
 
 namespace {
+
+// The 16 console colours in BT.709 with video levels (Y 16-235, Cb and Cr 16-240), rounded.
+struct YuvColour {
+    uint8_t y, cb, cr;
+};
+
+std::array<YuvColour, 16> consoleYuv()
+{
+    std::array<YuvColour, 16> colours{};
+    for (int i = 0; i < 16; ++i) {
+        const double r = kConsolePalette[3 * i] / 255.0, g = kConsolePalette[3 * i + 1] / 255.0,
+                     b = kConsolePalette[3 * i + 2] / 255.0;
+        const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        colours[size_t(i)] = {uint8_t(std::lround(16 + 219 * luma)),
+                              uint8_t(std::lround(128 + 224 * (b - luma) / 1.8556)),
+                              uint8_t(std::lround(128 + 224 * (r - luma) / 1.5748))};
+    }
+    return colours;
+}
+
+// A console picture of palette indices (kPictureWidth x kPictureHeight) as planar YUV, enlarged
+// scale times by repeating pixels; chroma at half resolution when halfChroma (scale even).
+void enlargeToYuv(const uint8_t* indices, int scale, bool halfChroma, uint8_t* out)
+{
+    static const std::array<YuvColour, 16> colours = consoleYuv();
+    const int width = kPictureWidth * scale, chromaScale = halfChroma ? scale / 2 : scale;
+    const int chromaWidth = kPictureWidth * chromaScale;
+    uint8_t* luma = out;
+    uint8_t* cb = luma + size_t(width) * kPictureHeight * scale;
+    uint8_t* cr = cb + size_t(chromaWidth) * kPictureHeight * chromaScale;
+    for (int y = 0; y < kPictureHeight; ++y) {
+        const uint8_t* row = indices + y * kPictureWidth;
+        uint8_t* lumaRow = luma + size_t(y) * scale * width;
+        uint8_t* cbRow = cb + size_t(y) * chromaScale * chromaWidth;
+        uint8_t* crRow = cr + size_t(y) * chromaScale * chromaWidth;
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const YuvColour colour = colours[row[x] & 15];
+            std::memset(lumaRow + x * scale, colour.y, size_t(scale));
+            std::memset(cbRow + x * chromaScale, colour.cb, size_t(chromaScale));
+            std::memset(crRow + x * chromaScale, colour.cr, size_t(chromaScale));
+        }
+        for (int copy = 1; copy < scale; ++copy) std::memcpy(lumaRow + copy * width, lumaRow, size_t(width));
+        for (int copy = 1; copy < chromaScale; ++copy) {
+            std::memcpy(cbRow + copy * chromaWidth, cbRow, size_t(chromaWidth));
+            std::memcpy(crRow + copy * chromaWidth, crRow, size_t(chromaWidth));
+        }
+    }
+}
 
 // Sends the whole of a memory file through write, 1 MB at a time.
 template <typename Write>
@@ -151,7 +201,8 @@ bool ChunkedVideo::finish(const std::function<void(int64_t)>& progress, std::str
 void ChunkedVideo::encodeChunks()
 {
     std::vector<uint8_t> indices(size_t(kPictureWidth) * kPictureHeight);
-    std::vector<uint8_t> rgb(indices.size() * 3);
+    const size_t chromaScale = halvesChroma(format_) ? size_t(format_.scale / 2) : size_t(format_.scale);
+    std::vector<uint8_t> yuv(indices.size() * (size_t(format_.scale * format_.scale) + 2 * chromaScale * chromaScale));
     for (;;) {
         int64_t chunk;
         {
@@ -167,7 +218,7 @@ void ChunkedVideo::encodeChunks()
             return;
         }
         std::string error;
-        if (!encodeChunk(chunk, memory, indices, rgb, error)) {
+        if (!encodeChunk(chunk, memory, indices, yuv, error)) {
             close(memory);
             fail(error);
             return;
@@ -180,7 +231,7 @@ void ChunkedVideo::encodeChunks()
     }
 }
 
-bool ChunkedVideo::encodeChunk(int64_t chunk, int memory, std::vector<uint8_t>& indices, std::vector<uint8_t>& rgb,
+bool ChunkedVideo::encodeChunk(int64_t chunk, int memory, std::vector<uint8_t>& indices, std::vector<uint8_t>& yuv,
                                std::string& error)
 {
     FfmpegProcess encoder;
@@ -188,12 +239,8 @@ bool ChunkedVideo::encodeChunk(int64_t chunk, int memory, std::vector<uint8_t>& 
     const int64_t first = chunk * chunkLength_, end = std::min(frames_, first + chunkLength_);
     for (int64_t frame = first; frame < end; ++frame) {
         drawConsolePicture(&held_[size_t(frame % window_) * kScreenCells], indices.data());
-        uint8_t* out = rgb.data();
-        for (uint8_t index : indices) {
-            std::memcpy(out, &kConsolePalette[3 * index], 3);
-            out += 3;
-        }
-        if (!encoder.write(rgb.data(), rgb.size(), error)) return false;
+        enlargeToYuv(indices.data(), format_.scale, halvesChroma(format_), yuv.data());
+        if (!encoder.write(yuv.data(), yuv.size(), error)) return false;
         ++encoded_;
     }
     {

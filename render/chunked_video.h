@@ -60,7 +60,7 @@ public:
 
 private:
     void encodeChunks();
-    bool encodeChunk(int64_t chunk, int memory, std::vector<uint8_t>& indices, std::vector<uint8_t>& rgb,
+    bool encodeChunk(int64_t chunk, int memory, std::vector<uint8_t>& indices, std::vector<uint8_t>& yuv,
                      std::string& error);
     void sendSound(std::function<int(std::string&)> sound);
     void joinChunks();

@@ -47,16 +47,14 @@ bool videoContainerFor(const std::string& path, VideoContainer& container, std::
     return true;
 }
 
-namespace {
-
-// 4:2:0 halves the chroma: exact where every 2 x 2 block of pixels is one colour (an even
-// enlargement) and harmless for natural pictures; else full chroma keeps the patterns crisp.
 bool halvesChroma(const VideoFormat& format)
 {
     const int width = format.pictureWidth * format.scale, height = format.pictureHeight * format.scale;
     const bool evenSize = width % 2 == 0 && height % 2 == 0;
     return evenSize && (format.scale % 2 == 0 || (format.scale == 1 && !format.fixedPalette));
 }
+
+namespace {
 
 std::string frameRate(const VideoFormat& format)
 {
@@ -154,8 +152,15 @@ std::vector<std::string> ffmpegArguments(const VideoFormat& format, const std::s
 std::vector<std::string> chunkEncoderArguments(const VideoFormat& format, const std::string& outputName)
 {
     std::vector<std::string> a;
-    addPictureInput(a, format);
-    addPictureFilter(a, format);
+    add(a, {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt"});
+    a.push_back(halvesChroma(format) ? "yuv420p" : "yuv444p");
+    add(a, {"-video_size"});
+    a.push_back(std::to_string(format.pictureWidth * format.scale) + "x" +
+                std::to_string(format.pictureHeight * format.scale));
+    add(a, {"-framerate"});
+    a.push_back(frameRate(format));
+    add(a, {"-i", "pipe:0"});
+    add(a, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
     // One thread, no B-frames: the stream is the same for any --threads, and its frames come out
     // in the order they are shown, so that the joiner can time them by their order alone.
     // The fastest preset with the arithmetic coder and 8 x 8 transforms, which cost little time

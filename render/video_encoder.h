@@ -34,8 +34,15 @@ struct VideoFormat {
 std::vector<std::string> ffmpegArguments(const VideoFormat& format, const std::string& soundInput,
                                          const std::string& paletteInput, const std::string& outputName);
 
-/// The arguments after "ffmpeg" for one chunk of an H.264 video encoded in chunks: pictures from
-/// standard input, a raw H.264 stream that starts with a key frame to outputName, on one thread.
+/// Whether a video of format has its chroma at half resolution (4:2:0): where the final size is
+/// even both ways and the pictures are enlarged by an even factor (every 2 x 2 block of pixels is
+/// one colour, so nothing is lost) or are natural images (scale 1 without a fixed palette);
+/// otherwise 4:4:4, which keeps single-pixel patterns crisp.
+bool halvesChroma(const VideoFormat& format);
+
+/// The arguments after "ffmpeg" for one chunk of an H.264 video encoded in chunks: planar BT.709
+/// pictures at the final size (yuv420p or yuv444p, as halvesChroma says) from standard input; a
+/// raw H.264 stream that starts with a key frame to outputName; one thread.
 std::vector<std::string> chunkEncoderArguments(const VideoFormat& format, const std::string& outputName);
 
 /// The arguments after "ffmpeg" that join the raw H.264 streams of the chunks, which arrive one
