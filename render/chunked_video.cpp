@@ -285,6 +285,9 @@ void ChunkedVideo::joinChunks()
         }
         changed_.notify_all();
     }
+    // The end of the pictures: before it, the joiner may still be sizing up its first input and
+    // take none of the sound, which would then wait for ever.
+    joiner_.endInput();
 }
 
 void ChunkedVideo::fail(const std::string& error)

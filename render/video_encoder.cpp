@@ -163,9 +163,10 @@ std::vector<std::string> chunkEncoderArguments(const VideoFormat& format, const 
     add(a, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
     // One thread, no B-frames: the stream is the same for any --threads, and its frames come out
     // in the order they are shown, so that the joiner can time them by their order alone.
-    // The fastest preset with the arithmetic coder and 8 x 8 transforms, which cost little time
-    // and make the stream a third smaller.
-    add(a, {"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1:8x8dct=1", "-crf",
+    // x264's fastest preset: the chunks are encoded at about the pace the frames are rendered
+    // (CABAC would make the file a third smaller and cost 60% more time). The ceiling on the
+    // quantiser keeps the finest shade patterns above 40 dB.
+    add(a, {"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "qpmax=18", "-crf",
             halvesChroma(format) ? "14" : "10", "-bf", "0", "-threads", "1", "-f", "h264"});
     a.push_back(outputName);
     return a;
@@ -279,10 +280,15 @@ bool FfmpegProcess::write(const void* bytes, size_t size, std::string& error)
     return true;
 }
 
-bool FfmpegProcess::finish(std::string& error)
+void FfmpegProcess::endInput()
 {
     if (input_ >= 0) close(input_);
     input_ = -1;
+}
+
+bool FfmpegProcess::finish(std::string& error)
+{
+    endInput();
     if (child_ <= 0) return true;
     int status = 0;
     pid_t waited;

@@ -65,6 +65,8 @@ public:
     bool start(const std::vector<std::string>& arguments, const std::vector<int>& extraFds, std::string& error);
     /// Sends bytes to its standard input. False with a message when ffmpeg has stopped.
     bool write(const void* bytes, size_t size, std::string& error);
+    /// Ends its input without waiting for it.
+    void endInput();
     /// Ends its input and waits for it. False with a message unless it exits with status 0.
     bool finish(std::string& error);
     bool running() const { return child_ > 0; }

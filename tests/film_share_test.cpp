@@ -476,7 +476,7 @@ TEST_F(FilmShare, VideoOfSeveralChunks)
     REQUIRE_FFMPEG();
     std::string err;
     const std::string video = inFolder("chunks.mp4"), again = inFolder("chunks-1.mp4");
-    const std::vector<std::string> clip = {"--fps", "10", "--from", "2s", "--to", "7.5s", "--scale", "1"};
+    const std::vector<std::string> clip = {"--fps", "5", "--from", "24s", "--to", "29.5s"};
     auto with = [&](std::vector<std::string> more) {
         more.insert(more.begin(), clip.begin(), clip.end());
         return more;
@@ -485,13 +485,34 @@ TEST_F(FilmShare, VideoOfSeveralChunks)
     ASSERT_EQ(run(with({"--threads", "1", "--video", again}), &err), 0) << err;
     EXPECT_TRUE(readText(video) == readText(again));
 
-    const int frames = 55;  // frames 20 .. 74: chunks of 40 and 15
+    // Frames 120 .. 147: chunks of 20 and 8, through the finest patterns of the film (26.2 s).
+    const int frames = 28;
     EXPECT_EQ(probe(video, "v", "nb_frames"), std::to_string(frames));
-    EXPECT_NEAR(streamDuration(video, "v"), frames / 10.0, 1e-6);
-    EXPECT_NEAR(streamDuration(video, "a"), frames / 10.0, 1.0 / 10);
+    EXPECT_NEAR(streamDuration(video, "v"), frames / 5.0, 1e-6);
+    EXPECT_NEAR(streamDuration(video, "a"), frames / 5.0, 1.0 / 5);
     const std::string decoded = decodePictures(video);
-    const std::string expected = referencePictures(inFolder("c-%02d.png"), 1);
-    const size_t pictureBytes = 640 * 400 * 3;
+    const std::string expected = referencePictures(inFolder("c-%02d.png"), 2);
+    const size_t pictureBytes = 1280 * 800 * 3;
+    ASSERT_EQ(decoded.size(), frames * pictureBytes);
+    ASSERT_EQ(expected.size(), decoded.size());
+    for (int f = 0; f < frames; ++f) EXPECT_GE(psnr(decoded, expected, f * pictureBytes, pictureBytes), 40.0) << f;
+}
+
+// The film's finest patterns (the tunnel at 26 s, all detail) keep 40 dB in every frame too: the
+// quantiser has a ceiling where the rate control would otherwise trade them for bits.
+TEST_F(FilmShare, VideoKeepsTheFinestPatterns)
+{
+    REQUIRE_FFMPEG();
+    std::string err;
+    const std::string video = inFolder("fine.mp4");
+    ASSERT_EQ(run({"--fps", "30", "--from", "26s", "--to", "26.6s", "--video", video, "--png", inFolder("f-%02d.png")},
+                  &err),
+              0)
+        << err;
+    const int frames = 18;
+    const std::string decoded = decodePictures(video);
+    const std::string expected = referencePictures(inFolder("f-%02d.png"), 2);
+    const size_t pictureBytes = 1280 * 800 * 3;
     ASSERT_EQ(decoded.size(), frames * pictureBytes);
     ASSERT_EQ(expected.size(), decoded.size());
     for (int f = 0; f < frames; ++f) EXPECT_GE(psnr(decoded, expected, f * pictureBytes, pictureBytes), 40.0) << f;
