@@ -10,6 +10,19 @@ CsgGroup::CsgGroup(float x, float y, float z, int32_t kind)
 {
     position.set(x, y, z);
     buildGroupKind(*this, kind);
+    // Most children's hits are never picked: those that normalise their normal leave it to
+    // chooseHit. Only chooseHit reads a child's normal, right after the child's intersect.
+    for (int i = 0; i < childCount; ++i) {
+        switch (childClass(*children[i])) {
+        case ChildClass::Sphere:
+        case ChildClass::CylinderY:
+        case ChildClass::CylinderZ:
+        case ChildClass::InnerCylinderX:
+        case ChildClass::InnerCylinderY:
+        case ChildClass::InnerCylinderZ: children[i]->normalisedByOwner = true; break;
+        default: break;
+        }
+    }
 }
 
 CsgGroup::~CsgGroup()
@@ -96,6 +109,8 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
 float CsgGroup::chooseHit(float t)
 {
     SceneObject& chosen = *children[lastHit];
+    // The chosen hit is t > 0, so the child's intersect has just written its normal.
+    if (chosen.normalisedByOwner) chosen.hitNormal.normalize();
     hitPoint = sum(chosen.hitPoint, position);
     hitNormal = chosen.hitNormal;
     return t;
