@@ -71,7 +71,38 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
     // Strictly nearer only: of equal distances the lower index wins, and nothing at or beyond the
     // far wall of the bounding sphere is ever chosen. The clip tests change nothing, so they run
     // only for a child nearer than the best valid one so far.
-    if (clipsReadOnlyShape()) {
+    const ClipShapes shapes = clipsReadOnlyShape();
+    if (shapes == ClipShapes::FixedLeaves) {
+        // The loop below for children that are all plain: none is a group.
+        lastHit = -1;
+        float best = tFar;
+        for (int i = 0; i < childCount; ++i) {
+            SceneObject& child = *children[i];
+            if ((child.enabled & 0xFF) == 0) continue;
+            const float t = child.intersect(local, direction);
+            if (t > 0.0f && t < best && insideClips(*this, i)) {
+                best = t;
+                lastHit = i;
+            }
+        }
+        return lastHit < 0 ? -1.0f : chooseHit(best);
+    }
+    if (shapes == ClipShapes::FixedGroups) {
+        // The loop below for children that are all groups.
+        lastHit = -1;
+        float best = tFar;
+        for (int i = 0; i < childCount; ++i) {
+            CsgGroup& child = static_cast<CsgGroup&>(*children[i]);
+            if (!child.CsgGroup::isEnabled()) continue;
+            const float t = child.intersect(local, direction);
+            if (t > 0.0f && t < best && child.CsgGroup::isEnabled() && insideClips(*this, i)) {
+                best = t;
+                lastHit = i;
+            }
+        }
+        return lastHit < 0 ? -1.0f : chooseHit(best);
+    }
+    if (shapes != ClipShapes::Varying) {
         // A clip test then reads only a sibling's shape, never what its intersect writes, so each
         // child is judged right after it is traced: the same tests on the same values.
         lastHit = -1;
@@ -116,17 +147,24 @@ float CsgGroup::chooseHit(float t)
     return t;
 }
 
-bool CsgGroup::clipsReadOnlyShape()
+CsgGroup::ClipShapes CsgGroup::clipsReadOnlyShape()
 {
     if (clipShapes == ClipShapes::Unknown) {
         // Every class listed in childClass answers contains() from its shape alone (planes keep
         // their fixed normal, a group's contains is the base's false); any other class might not.
-        clipShapes = ClipShapes::Fixed;
+        int groups = 0;
+        bool listed = true;
         for (int i = 0; i < childCount; ++i) {
-            if (childClass(*children[i]) == ChildClass::Other) clipShapes = ClipShapes::Varying;
+            const ChildClass found = childClass(*children[i]);
+            if (found == ChildClass::Other) listed = false;
+            if (found == ChildClass::Group) ++groups;
         }
+        clipShapes = !listed ? ClipShapes::Varying
+                   : groups == 0 ? ClipShapes::FixedLeaves
+                   : groups == childCount ? ClipShapes::FixedGroups
+                   : ClipShapes::Fixed;
     }
-    return clipShapes == ClipShapes::Fixed;
+    return clipShapes;
 }
 
 bool CsgGroup::isValidHit(int child)
@@ -172,7 +210,7 @@ float CsgGroup::reflectivityAt(const Vec3& point)
 
 bool CsgGroup::isEnabled()
 {
-    if (!SceneObject::isEnabled()) return false;
+    if ((enabled & 0xFF) == 0) return false;  // the group's own flag, as SceneObject::isEnabled
     if (SceneObject* child = hitChild()) return childEnabled(*child);
     return true;
 }

@@ -72,8 +72,6 @@ public:
     bool isValidHit(int child);
     // Records the hit of children[lastHit] at t as the group's own and returns t.
     float chooseHit(float t);
-    // Whether every child's contains() reads only the child's fixed shape (looked up once).
-    bool clipsReadOnlyShape();
 
     int32_t childCount = 0;
     SceneObject* children[kMaxGroupChildren] = {};  // owned; index order is the test order
@@ -83,6 +81,10 @@ public:
     int32_t lastHit = -1;
 
 private:
-    enum class ClipShapes : uint8_t { Unknown, Fixed, Varying };
+    // Whether every child's contains() reads only the child's fixed shape (Fixed...), and then
+    // whether the children are all plain ones or all groups; looked up once, on first use.
+    enum class ClipShapes : uint8_t { Unknown, Fixed, FixedLeaves, FixedGroups, Varying };
+    ClipShapes clipsReadOnlyShape();
+
     ClipShapes clipShapes = ClipShapes::Unknown;  // of the fully built children, found on first use
 };
