@@ -46,10 +46,14 @@ inline bool insideClips(CsgGroup& group, int child)
 
 float CsgGroup::intersect(const Vec3& origin, const Vec3& direction)
 {
+    return intersectWithin(origin, direction, direction.dot(direction));
+}
+
+float CsgGroup::intersectWithin(const Vec3& origin, const Vec3& direction, float a)
+{
     // Children live in the group frame; t is the same there since the direction is unchanged.
     const Vec3 local = difference(origin, position);
 
-    const float a = direction.dot(direction);
     if (a == 0.0f) return -1.0f;
     const float b = local.dot(direction);
     const float disc = static_cast<float>(double(b) * double(b)
@@ -63,10 +67,10 @@ float CsgGroup::intersect(const Vec3& origin, const Vec3& direction)
     if (tFar <= 0.0f) return -1.0f;
     // Most rays miss the bounding sphere: the children are traced in a call of their own, so
     // the miss above stays a short leaf.
-    return intersectChildren(local, direction, tFar);
+    return intersectChildren(local, direction, a, tFar);
 }
 
-float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, float tFar)
+float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, float a, float tFar)
 {
     // Strictly nearer only: of equal distances the lower index wins, and nothing at or beyond the
     // far wall of the bounding sphere is ever chosen. The clip tests change nothing, so they run
@@ -94,7 +98,8 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
         for (int i = 0; i < childCount; ++i) {
             CsgGroup& child = static_cast<CsgGroup&>(*children[i]);
             if (!child.CsgGroup::isEnabled()) continue;
-            const float t = child.intersect(local, direction);
+            // CsgGroup::intersect along the same direction, whose a is already known.
+            const float t = child.intersectWithin(local, direction, a);
             if (t > 0.0f && t < best && child.CsgGroup::isEnabled() && insideClips(*this, i)) {
                 best = t;
                 lastHit = i;

@@ -64,9 +64,11 @@ public:
     // The child found by the last intersect that reached the children, or null.
     SceneObject* hitChild() const;
 
+    // intersect for a direction whose a = direction . direction is already formed.
+    float intersectWithin(const Vec3& origin, const Vec3& direction, float a);
     // The children's part of intersect, for a ray in the group frame that enters the bounding
-    // sphere with its far wall at tFar > 0.
-    [[gnu::noinline]] float intersectChildren(const Vec3& local, const Vec3& direction, float tFar);
+    // sphere with its far wall at tFar > 0 (a as above).
+    [[gnu::noinline]] float intersectChildren(const Vec3& local, const Vec3& direction, float a, float tFar);
     // Whether the child's hit from the last intersect counts: the child is enabled and its hit
     // point lies inside every sibling on its clip list. Changes nothing.
     bool isValidHit(int child);
