@@ -72,7 +72,8 @@ public:
     // Whether the child's hit from the last intersect counts: the child is enabled and its hit
     // point lies inside every sibling on its clip list. Changes nothing.
     bool isValidHit(int child);
-    // Records the hit of children[lastHit] at t as the group's own and returns t.
+    // Records the hit of children[lastHit] at t as the group's own and returns t: intersect's last
+    // step, right after that child's intersect (it finishes the child's normal where it is due).
     float chooseHit(float t);
 
     int32_t childCount = 0;
