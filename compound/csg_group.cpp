@@ -10,6 +10,19 @@ CsgGroup::CsgGroup(float x, float y, float z, int32_t kind)
 {
     position.set(x, y, z);
     buildGroupKind(*this, kind);
+    // Most children's hits are never picked: those that normalise their normal leave it to
+    // chooseHit. Only chooseHit reads a child's normal, right after the child's intersect.
+    for (int i = 0; i < childCount; ++i) {
+        switch (childClass(*children[i])) {
+        case ChildClass::Sphere:
+        case ChildClass::CylinderY:
+        case ChildClass::CylinderZ:
+        case ChildClass::InnerCylinderX:
+        case ChildClass::InnerCylinderY:
+        case ChildClass::InnerCylinderZ: children[i]->normalisedByOwner = true; break;
+        default: break;
+        }
+    }
 }
 
 CsgGroup::~CsgGroup()
@@ -33,10 +46,14 @@ inline bool insideClips(CsgGroup& group, int child)
 
 float CsgGroup::intersect(const Vec3& origin, const Vec3& direction)
 {
+    return intersectWithin(origin, direction, direction.dot(direction));
+}
+
+float CsgGroup::intersectWithin(const Vec3& origin, const Vec3& direction, float a)
+{
     // Children live in the group frame; t is the same there since the direction is unchanged.
     const Vec3 local = difference(origin, position);
 
-    const float a = direction.dot(direction);
     if (a == 0.0f) return -1.0f;
     const float b = local.dot(direction);
     const float disc = static_cast<float>(double(b) * double(b)
@@ -50,15 +67,47 @@ float CsgGroup::intersect(const Vec3& origin, const Vec3& direction)
     if (tFar <= 0.0f) return -1.0f;
     // Most rays miss the bounding sphere: the children are traced in a call of their own, so
     // the miss above stays a short leaf.
-    return intersectChildren(local, direction, tFar);
+    return intersectChildren(local, direction, a, tFar);
 }
 
-float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, float tFar)
+float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, float a, float tFar)
 {
     // Strictly nearer only: of equal distances the lower index wins, and nothing at or beyond the
     // far wall of the bounding sphere is ever chosen. The clip tests change nothing, so they run
     // only for a child nearer than the best valid one so far.
-    if (clipsReadOnlyShape()) {
+    const ClipShapes shapes = clipsReadOnlyShape();
+    if (shapes == ClipShapes::FixedLeaves) {
+        // The loop below for children that are all plain: none is a group.
+        lastHit = -1;
+        float best = tFar;
+        for (int i = 0; i < childCount; ++i) {
+            SceneObject& child = *children[i];
+            if ((child.enabled & 0xFF) == 0) continue;
+            const float t = child.intersect(local, direction);
+            if (t > 0.0f && t < best && insideClips(*this, i)) {
+                best = t;
+                lastHit = i;
+            }
+        }
+        return lastHit < 0 ? -1.0f : chooseHit(best);
+    }
+    if (shapes == ClipShapes::FixedGroups) {
+        // The loop below for children that are all groups.
+        lastHit = -1;
+        float best = tFar;
+        for (int i = 0; i < childCount; ++i) {
+            CsgGroup& child = static_cast<CsgGroup&>(*children[i]);
+            if (!child.CsgGroup::isEnabled()) continue;
+            // CsgGroup::intersect along the same direction, whose a is already known.
+            const float t = child.intersectWithin(local, direction, a);
+            if (t > 0.0f && t < best && child.CsgGroup::isEnabled() && insideClips(*this, i)) {
+                best = t;
+                lastHit = i;
+            }
+        }
+        return lastHit < 0 ? -1.0f : chooseHit(best);
+    }
+    if (shapes != ClipShapes::Varying) {
         // A clip test then reads only a sibling's shape, never what its intersect writes, so each
         // child is judged right after it is traced: the same tests on the same values.
         lastHit = -1;
@@ -96,22 +145,31 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
 float CsgGroup::chooseHit(float t)
 {
     SceneObject& chosen = *children[lastHit];
+    // The chosen hit is t > 0, so the child's intersect has just written its normal.
+    if (chosen.normalisedByOwner) chosen.hitNormal.normalize();
     hitPoint = sum(chosen.hitPoint, position);
     hitNormal = chosen.hitNormal;
     return t;
 }
 
-bool CsgGroup::clipsReadOnlyShape()
+CsgGroup::ClipShapes CsgGroup::clipsReadOnlyShape()
 {
     if (clipShapes == ClipShapes::Unknown) {
         // Every class listed in childClass answers contains() from its shape alone (planes keep
         // their fixed normal, a group's contains is the base's false); any other class might not.
-        clipShapes = ClipShapes::Fixed;
+        int groups = 0;
+        bool listed = true;
         for (int i = 0; i < childCount; ++i) {
-            if (childClass(*children[i]) == ChildClass::Other) clipShapes = ClipShapes::Varying;
+            const ChildClass found = childClass(*children[i]);
+            if (found == ChildClass::Other) listed = false;
+            if (found == ChildClass::Group) ++groups;
         }
+        clipShapes = !listed ? ClipShapes::Varying
+                   : groups == 0 ? ClipShapes::FixedLeaves
+                   : groups == childCount ? ClipShapes::FixedGroups
+                   : ClipShapes::Fixed;
     }
-    return clipShapes == ClipShapes::Fixed;
+    return clipShapes;
 }
 
 bool CsgGroup::isValidHit(int child)
@@ -157,7 +215,7 @@ float CsgGroup::reflectivityAt(const Vec3& point)
 
 bool CsgGroup::isEnabled()
 {
-    if (!SceneObject::isEnabled()) return false;
+    if ((enabled & 0xFF) == 0) return false;  // the group's own flag, as SceneObject::isEnabled
     if (SceneObject* child = hitChild()) return childEnabled(*child);
     return true;
 }

@@ -64,16 +64,17 @@ public:
     // The child found by the last intersect that reached the children, or null.
     SceneObject* hitChild() const;
 
+    // intersect for a direction whose a = direction . direction is already formed.
+    float intersectWithin(const Vec3& origin, const Vec3& direction, float a);
     // The children's part of intersect, for a ray in the group frame that enters the bounding
-    // sphere with its far wall at tFar > 0.
-    [[gnu::noinline]] float intersectChildren(const Vec3& local, const Vec3& direction, float tFar);
+    // sphere with its far wall at tFar > 0 (a as above).
+    [[gnu::noinline]] float intersectChildren(const Vec3& local, const Vec3& direction, float a, float tFar);
     // Whether the child's hit from the last intersect counts: the child is enabled and its hit
     // point lies inside every sibling on its clip list. Changes nothing.
     bool isValidHit(int child);
-    // Records the hit of children[lastHit] at t as the group's own and returns t.
+    // Records the hit of children[lastHit] at t as the group's own and returns t: intersect's last
+    // step, right after that child's intersect (it finishes the child's normal where it is due).
     float chooseHit(float t);
-    // Whether every child's contains() reads only the child's fixed shape (looked up once).
-    bool clipsReadOnlyShape();
 
     int32_t childCount = 0;
     SceneObject* children[kMaxGroupChildren] = {};  // owned; index order is the test order
@@ -83,6 +84,10 @@ public:
     int32_t lastHit = -1;
 
 private:
-    enum class ClipShapes : uint8_t { Unknown, Fixed, Varying };
+    // Whether every child's contains() reads only the child's fixed shape (Fixed...), and then
+    // whether the children are all plain ones or all groups; looked up once, on first use.
+    enum class ClipShapes : uint8_t { Unknown, Fixed, FixedLeaves, FixedGroups, Varying };
+    ClipShapes clipsReadOnlyShape();
+
     ClipShapes clipShapes = ClipShapes::Unknown;  // of the fully built children, found on first use
 };

@@ -23,7 +23,7 @@ float intersectTube(SceneObject& tube, float radiusSquared, const Vec3& o, const
     Vec3 towardAxis;
     towardAxis.*U = static_cast<float>(double(tube.position.*U) - double(tube.hitPoint.*U));
     towardAxis.*V = static_cast<float>(double(tube.position.*V) - double(tube.hitPoint.*V));
-    towardAxis.normalize();
+    if (!tube.normalisedByOwner) towardAxis.normalize();
     tube.hitNormal = towardAxis;
     return t;
 }

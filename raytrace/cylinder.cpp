@@ -47,7 +47,7 @@ float CylinderY::intersect(const Vec3& origin, const Vec3& direction)
     // The hit record is written for every root; callers count t <= 0 as a miss.
     hitPoint = pointAlong(origin, t, direction);
     Vec3 normal{minus(hitPoint.x, position.x), 0.0f, minus(hitPoint.z, position.z)};
-    normal.normalize();
+    if (!normalisedByOwner) normal.normalize();
     hitNormal = normal;
     return t;
 }
@@ -71,7 +71,7 @@ float CylinderZ::intersect(const Vec3& origin, const Vec3& direction)
         return -1.0f;
     hitPoint = pointAlong(origin, t, direction);
     Vec3 normal{minus(hitPoint.x, position.x), minus(hitPoint.y, position.y), 0.0f};
-    normal.normalize();
+    if (!normalisedByOwner) normal.normalize();
     hitNormal = normal;
     return t;
 }

@@ -45,6 +45,9 @@ public:
     // Which library class this object is exactly, for callers that skip the virtual calls on hot
     // paths; 0 until such a caller first looks it up (the dynamic type never changes).
     uint8_t exactClass = 0;
+    // Set by a compound object on a child whose normal it normalises itself, only for the child
+    // it picks: that child's intersect then leaves hitNormal unnormalised (see CsgGroup).
+    bool normalisedByOwner = false;
     float reflectivity = 0.0f;
     int32_t enabled = 1;      // low 8 bits decide
     Vec3 position;

@@ -133,6 +133,33 @@ TEST(CsgGroup, SetClipListCopiesTheFirstEntries)
     EXPECT_EQ(group->clipCounts[2], 0);
 }
 
+// Groups of the library's own classes take the lean child loops; a disabled child is passed over
+// there too, and a nested group asks its last hit child's flag before it is traced again.
+TEST(CsgGroup, DisabledChildrenArePassedOverAmongPlainChildrenAndAmongGroups)
+{
+    auto plain = makeGroup(Vec3{}, 400.0f, {new PlaneZ(-5.0f, -1), new PlaneZ(5.0f, 1)});
+    EXPECT_EQ(plain->intersect(kFromFront, kAlongZ), 15.0f);
+    EXPECT_EQ(plain->lastHit, 0);
+    plain->children[0]->setEnabled(0);
+    EXPECT_EQ(plain->intersect(kFromFront, kAlongZ), 25.0f);
+    EXPECT_EQ(plain->lastHit, 1);
+
+    auto nearInner = makeGroup(Vec3{}, 400.0f, {new PlaneZ(-5.0f, -1)});
+    auto farInner = makeGroup(Vec3{}, 400.0f, {new PlaneZ(5.0f, 1)});
+    CsgGroup* nearGroup = nearInner.get();
+    auto outer = makeGroup(Vec3{}, 400.0f, {nearInner.release(), farInner.release()});
+    EXPECT_EQ(outer->intersect(kFromFront, kAlongZ), 15.0f);
+    EXPECT_EQ(outer->lastHit, 0);
+    nearGroup->children[0]->setEnabled(0);  // the near group's last hit child: the group counts as disabled
+    EXPECT_EQ(outer->intersect(kFromFront, kAlongZ), 25.0f);
+    EXPECT_EQ(outer->lastHit, 1);
+    EXPECT_EQ(nearGroup->lastHit, 0) << "not traced again";
+    nearGroup->children[0]->setEnabled(1);
+    nearGroup->setEnabled(0);
+    EXPECT_EQ(outer->intersect(kFromFront, kAlongZ), 25.0f);
+    EXPECT_EQ(outer->lastHit, 1);
+}
+
 TEST(CsgGroup, HitRecordIsTheChildsInTheWorldFrame)
 {
     auto group = makeGroup(Vec3{1, 2, 3}, 100.0f, {new PlaneZ(-2.0f, -1)});

@@ -220,6 +220,41 @@ TEST(CsgKinds, ArchRampWallArchAndBoundingSphere)
     EXPECT_EQ(ramp.lastHit, 3);
 }
 
+// A curved child's normal reaches the group exactly as the same primitive alone reports it, also
+// where the group normalises it only for the child it picks.
+TEST(CsgKinds, PickedCurvedChildGivesItsOwnUnitNormal)
+{
+    struct Case {
+        int32_t kind;
+        Vec3 origin;
+        Vec3 direction;
+        SceneObject* alone;  // the picked child's twin, in the group's frame
+        int picked;
+    };
+    InnerCylinderZ vault(0.0f, 10.0f, 40.0f);
+    CylinderZ rim(0.0f, 0.0f, 16.0f);
+    Sphere tip(0.0f, 0.0f, -2.0f, 6.0f);
+    const Case cases[] = {
+        {Tunnel, Vec3{3, -20, 5}, Vec3{0.3f, -1, 0.2f}, &vault, 3},
+        {Ring, Vec3{30, 1, 0.5f}, Vec3{-1, 0.05f, 0.01f}, &rim, 2},
+        {CapsuleEndFront, Vec3{1, 2, 30}, Vec3{0.01f, -0.02f, -1}, &tip, 0},
+    };
+    for (const Case& c : cases) {
+        CsgGroup group(0, 0, 0, c.kind);
+        const float t = group.intersect(c.origin, c.direction);
+        ASSERT_GT(t, 0.0f) << c.kind;
+        EXPECT_EQ(group.lastHit, c.picked) << c.kind;
+        EXPECT_EQ(c.alone->intersect(c.origin, c.direction), t) << c.kind;
+        const Vec3 n = c.alone->hitNormal;
+        EXPECT_NEAR(n.length(), 1.0f, 1e-6f) << c.kind;
+        for (const Vec3& seen : {group.hitNormal, group.children[c.picked]->hitNormal}) {
+            EXPECT_EQ(seen.x, n.x) << c.kind;
+            EXPECT_EQ(seen.y, n.y) << c.kind;
+            EXPECT_EQ(seen.z, n.z) << c.kind;
+        }
+    }
+}
+
 struct QuarterRay {
     float x;
     float z;
