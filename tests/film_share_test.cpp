@@ -117,6 +117,18 @@ double psnr(const std::string& a, const std::string& b, size_t at, size_t size)
     return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(size) / sum);
 }
 
+// A console-look video at the default scale decoded back holds frames pictures, each within
+// 40 dB of the --png picture of the same frame (the pictures at pattern).
+void expectCrispPictures(const std::string& video, const std::string& pattern, int frames)
+{
+    const std::string decoded = decodePictures(video);
+    const std::string expected = referencePictures(pattern, 2);
+    const size_t pictureBytes = 1280 * 800 * 3;
+    ASSERT_EQ(decoded.size(), frames * pictureBytes);
+    ASSERT_EQ(expected.size(), decoded.size());
+    for (int f = 0; f < frames; ++f) EXPECT_GE(psnr(decoded, expected, f * pictureBytes, pictureBytes), 40.0) << f;
+}
+
 struct CastEvent {
     double time;
     std::string text;
@@ -437,12 +449,7 @@ TEST_F(FilmShare, VideoMatchesThePicturesAndTheSound)
     EXPECT_NEAR(streamDuration(video, "v"), frames / 30.0, 1e-6);
     EXPECT_NEAR(streamDuration(video, "a"), frames / 30.0, 1.0 / 30);
 
-    const std::string decoded = decodePictures(video);
-    const std::string expected = referencePictures(inFolder("clip-%02d.png"), 2);
-    const size_t pictureBytes = 1280 * 800 * 3;
-    ASSERT_EQ(decoded.size(), frames * pictureBytes);
-    ASSERT_EQ(expected.size(), decoded.size());
-    for (int f = 0; f < frames; ++f) EXPECT_GE(psnr(decoded, expected, f * pictureBytes, pictureBytes), 40.0) << f;
+    expectCrispPictures(video, inFolder("clip-%02d.png"), frames);
 
     // The flash: the first frame whose state says so; its sound: the first 5 ms whose loudness is
     // four times that of the 100 ms before.
@@ -490,12 +497,7 @@ TEST_F(FilmShare, VideoOfSeveralChunks)
     EXPECT_EQ(probe(video, "v", "nb_frames"), std::to_string(frames));
     EXPECT_NEAR(streamDuration(video, "v"), frames / 5.0, 1e-6);
     EXPECT_NEAR(streamDuration(video, "a"), frames / 5.0, 1.0 / 5);
-    const std::string decoded = decodePictures(video);
-    const std::string expected = referencePictures(inFolder("c-%02d.png"), 2);
-    const size_t pictureBytes = 1280 * 800 * 3;
-    ASSERT_EQ(decoded.size(), frames * pictureBytes);
-    ASSERT_EQ(expected.size(), decoded.size());
-    for (int f = 0; f < frames; ++f) EXPECT_GE(psnr(decoded, expected, f * pictureBytes, pictureBytes), 40.0) << f;
+    expectCrispPictures(video, inFolder("c-%02d.png"), frames);
 }
 
 // The film's finest patterns (the tunnel at 26 s, all detail) keep 40 dB in every frame too: the
@@ -510,12 +512,7 @@ TEST_F(FilmShare, VideoKeepsTheFinestPatterns)
               0)
         << err;
     const int frames = 18;
-    const std::string decoded = decodePictures(video);
-    const std::string expected = referencePictures(inFolder("f-%02d.png"), 2);
-    const size_t pictureBytes = 1280 * 800 * 3;
-    ASSERT_EQ(decoded.size(), frames * pictureBytes);
-    ASSERT_EQ(expected.size(), decoded.size());
-    for (int f = 0; f < frames; ++f) EXPECT_GE(psnr(decoded, expected, f * pictureBytes, pictureBytes), 40.0) << f;
+    expectCrispPictures(video, inFolder("f-%02d.png"), frames);
 }
 
 // The other containers: their codecs, crisp full chroma at an odd scale, and a GIF whose
