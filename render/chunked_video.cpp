@@ -98,17 +98,9 @@ bool ChunkedVideo::sendFile(int memory, FfmpegProcess& to, std::string& error)
 bool ChunkedVideo::sendFile(int memory, int socket, std::string& error)
 {
     return sendBytes(memory, error, [&](const char* bytes, size_t size) {
-        while (size > 0) {
-            const ssize_t sent = send(socket, bytes, size, MSG_NOSIGNAL);
-            if (sent < 0 && errno == EINTR) continue;
-            if (sent <= 0) {
-                error = "ffmpeg stopped taking the sound";
-                return false;
-            }
-            bytes += sent;
-            size -= size_t(sent);
-        }
-        return true;
+        if (sendAll(socket, bytes, size)) return true;
+        error = "ffmpeg stopped taking the sound";
+        return false;
     });
 }
 

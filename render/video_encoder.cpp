@@ -262,22 +262,26 @@ bool FfmpegProcess::start(const std::vector<std::string>& arguments, const std::
     return true;
 }
 
-bool FfmpegProcess::write(const void* bytes, size_t size, std::string& error)
+bool sendAll(int socket, const void* bytes, size_t size)
 {
     const char* at = static_cast<const char*>(bytes);
     while (size > 0) {
-        ssize_t sent = send(input_, at, size, MSG_NOSIGNAL);
+        ssize_t sent = send(socket, at, size, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) {
-            error = "ffmpeg stopped taking pictures";
-            std::string ignored;
-            finish(ignored);
-            return false;
-        }
+        if (sent <= 0) return false;
         at += sent;
         size -= static_cast<size_t>(sent);
     }
     return true;
+}
+
+bool FfmpegProcess::write(const void* bytes, size_t size, std::string& error)
+{
+    if (sendAll(input_, bytes, size)) return true;
+    error = "ffmpeg stopped taking pictures";
+    std::string ignored;
+    finish(ignored);
+    return false;
 }
 
 void FfmpegProcess::endInput()

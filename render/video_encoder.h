@@ -51,6 +51,10 @@ std::vector<std::string> chunkEncoderArguments(const VideoFormat& format, const 
 std::vector<std::string> joinChunksArguments(const VideoFormat& format, const std::string& soundInput,
                                              const std::string& outputName);
 
+/// Sends every byte to a socket, retrying short sends and interrupted calls. A peer that has gone
+/// gives false (EPIPE), never SIGPIPE.
+bool sendAll(int socket, const void* bytes, size_t size);
+
 /// One running ffmpeg.
 class FfmpegProcess {
 public:
