@@ -159,7 +159,9 @@ bool storeOption(const OptionWords& read, RenderOptions& options, InfoRequests& 
     const std::string& option = read.option;
     const char* value = read.values[0];
     switch (read.spec->id) {
-    case OptionId::Fps: return parseNumber(option, value, kMinFps, options.fps, error, kMaxFps);
+    case OptionId::Fps:
+        options.fpsGiven = true;
+        return parseNumber(option, value, kMinFps, options.fps, error, kMaxFps);
     case OptionId::From: return parseTime(option, value, options.fromClock, error);
     case OptionId::To: return parseTime(option, value, options.toClock, error);
     case OptionId::Every: return parseNumber(option, value, 1, options.every, error);
@@ -201,6 +203,7 @@ bool checkCombination(const RenderOptions& options, std::string& error)
         error = "--png: " + error;
         return false;
     }
+    if (!options.share.gifPath.empty() && !checkGifRate(options.fps, options.every, error)) return false;
     if (options.fromClock >= options.toClock) {
         error = "--from (" + std::to_string(options.fromClock) + ") must be below --to (" +
                 std::to_string(options.toClock) + ")";
@@ -241,6 +244,7 @@ ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions
     }
     if (info.help) return ParseOutcome::ShowHelp;
     if (info.version) return ParseOutcome::ShowVersion;
+    if (!options.fpsGiven) options.fps = defaultShareRate(options.share, options.fps);
     // The plan narrows the range to the --segment part.
     return checkCombination(options, error) && planFrames(options, error) ? ParseOutcome::Run : ParseOutcome::BadUsage;
 }
@@ -254,8 +258,9 @@ void printRenderUsage(std::FILE* out)
         "\n"
         "Frame schedule (CLOCK is the demo clock in ticks, 8 1/3 per song millisecond; the film\n"
         "ends at 831750; a CLOCK may also be given as song seconds, 12.5s, or as 1:05.5):\n"
-        "  --fps N            frames per second, 1 to 1000 (default 60); frame k shows the\n"
-        "                     clock ((k * 1000 / N) * 25) / 3\n"
+        "  --fps N            frames per second, 1 to 1000; frame k shows the clock\n"
+        "                     ((k * 1000 / N) * 25) / 3 (default 60; 30 with --video, 25 with\n"
+        "                     --gif or --webp)\n"
         "  --from CLOCK       output frames whose clock is at least CLOCK (default 0)\n"
         "  --to CLOCK         output frames whose clock is below CLOCK (default: to the end)\n"
         "  --every K          output only frames whose number k is a multiple of K (default 1)\n"
@@ -295,7 +300,7 @@ void printRenderUsage(std::FILE* out)
         "  vantrel-render --png frames/%05d.png --fps 30\n"
         "  vantrel-render --state state.jsonl --from 24000 --to 32000\n"
         "  vantrel-render --still 300000 water.png\n"
-        "  vantrel-render --fps 30 --video vantrel.mp4\n"
+        "  vantrel-render --video vantrel.webm\n"
         "  vantrel-render --fps 30 --from 2.5s --to 0:04 --asciicast beat.cast\n"
         "  vantrel-render --bench\n",
         out);

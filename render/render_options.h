@@ -10,6 +10,7 @@
 
 struct RenderOptions {
     int32_t fps = 60;
+    bool fpsGiven = false;            // --fps was given: else the outputs choose (defaultShareRate)
     int32_t fromClock = 0;            // a frame is output when fromClock <= clock < toClock
     int32_t toClock = kFilmEndClock;
     int32_t every = 1;                // ... and its frame number is a multiple of every

@@ -22,6 +22,7 @@ struct FramePlan {
 struct ShareOptions {
     std::string videoPath;      // empty: not asked for
     std::string gifPath;
+    std::string webpPath;
     std::string asciicastPath;
     VideoLook look = VideoLook::Console;
     int32_t scale = 0;          // 0: not given (2 for the console look)
@@ -29,11 +30,13 @@ struct ShareOptions {
     int32_t raysHeight = 0;
     bool trueColour = true;     // --colours 24bit (default) or 16
     bool quiet = false;
+    bool beat = true;           // the rays look shows the beat flashes (--no-beat: as the still)
     int32_t segment = 1;        // --segment K/N: the K-th (1..N) of N parts
     int32_t segments = 1;
     FramePlan plan;
 
-    bool wantsPictures() const { return !videoPath.empty() || !gifPath.empty(); }
+    bool wantsPictures() const { return !videoPath.empty() || !gifPath.empty() || !webpPath.empty(); }
+    bool wantsAnimation() const { return !gifPath.empty() || !webpPath.empty(); }
     bool wantsFrames() const { return wantsPictures() || !asciicastPath.empty(); }
     bool wantsCells() const { return !asciicastPath.empty() || (wantsPictures() && look == VideoLook::Console); }
     // The console look enlarged by the chosen factor, or the rays look's size.
@@ -54,6 +57,15 @@ bool applyShareOption(const std::string& name, const char* value, ShareOptions& 
 
 /// Checks the combination once every option is read. False with a message.
 bool checkShareOptions(const ShareOptions& options, std::string& error);
+
+/// The frame rate of a run that gave no --fps: 25 with a GIF or WebP (a rate a GIF keeps), 30
+/// with a video (the pictures change on the music: 60 would double the size for little), else
+/// fallback.
+int32_t defaultShareRate(const ShareOptions& options, int32_t fallback);
+
+/// False with the reason when a GIF cannot keep fps / every frames a second: its delays are
+/// whole hundredths of a second, and players show a delay below 2 as 10.
+bool checkGifRate(int32_t fps, int32_t every, std::string& error);
 
 /// The help text of these options.
 extern const char kShareUsage[];

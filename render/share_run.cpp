@@ -37,22 +37,25 @@ int paletteFile(std::string& error)
     return fd;
 }
 
-// H.264 of the console look is encoded in chunks on every core; the rays look renders far slower
-// than one ffmpeg encodes, and VP9 and GIF go through one ffmpeg as well.
+// Videos of the console look are encoded in chunks on every core; the rays look renders far
+// slower than one ffmpeg encodes, and GIF and WebP go through one ffmpeg as well.
 bool encodesInChunks(const ShareOptions& share, const VideoFormat& format)
 {
-    return share.look == VideoLook::Console &&
-           (format.container == VideoContainer::Mp4 || format.container == VideoContainer::Mkv);
+    return share.look == VideoLook::Console && format.container != VideoContainer::Gif &&
+           format.container != VideoContainer::Webp;
 }
 
-bool openVideo(const RenderOptions& options, const std::string& path, bool gif, VideoOutput& video,
-               std::string& error)
+// Opens --video (animation null: the container by the name), --gif or --webp (animation: that
+// container).
+bool openVideo(const RenderOptions& options, const std::string& path, const VideoContainer* animation,
+               VideoOutput& video, std::string& error)
 {
     const ShareOptions& share = options.share;
     const FramePlan& plan = share.plan;
     VideoFormat format;
-    if (gif) format.container = VideoContainer::Gif;
+    if (animation) format.container = *animation;
     else if (!videoContainerFor(path, format.container, error)) return false;
+    const bool gif = animation != nullptr;  // no sound; a GIF's extra input is its palette
     if (share.look == VideoLook::Rays) {
         format.pictureWidth = share.raysWidth;
         format.pictureHeight = share.raysHeight;
@@ -96,7 +99,7 @@ bool openVideo(const RenderOptions& options, const std::string& path, bool gif, 
     int extra = -1;
     if (format.container == VideoContainer::Gif) {
         if (format.fixedPalette && (extra = paletteFile(error)) < 0) return false;
-    } else {
+    } else if (format.container != VideoContainer::Webp) {
         extra = soundtrackClipFile(firstSample, endSample, error);
         if (extra < 0) return false;
     }
@@ -192,9 +195,12 @@ bool openShareOutputs(const RenderOptions& options, ShareOutputs& outputs, std::
             outputs.picture.assign(size_t(kPictureWidth) * kPictureHeight * 3, 0);
         }
     }
-    if (!share.videoPath.empty() && !openVideo(options, share.videoPath, false, outputs.video, error)) return false;
-    if (!share.gifPath.empty() && !openVideo(options, share.gifPath, true, outputs.gif, error)) return false;
+    static const VideoContainer gif = VideoContainer::Gif, webp = VideoContainer::Webp;
+    if (!share.videoPath.empty() && !openVideo(options, share.videoPath, nullptr, outputs.video, error)) return false;
+    if (!share.gifPath.empty() && !openVideo(options, share.gifPath, &gif, outputs.gif, error)) return false;
     if (outputs.gif.file.isOpen() && !checkShareTarget(outputs, "--gif", outputs.gif.file, error)) return false;
+    if (!share.webpPath.empty() && !openVideo(options, share.webpPath, &webp, outputs.webp, error)) return false;
+    if (outputs.webp.file.isOpen() && !checkShareTarget(outputs, "--webp", outputs.webp.file, error)) return false;
     if (!share.asciicastPath.empty()) {
         if (!outputs.asciicast.open(share.asciicastPath)) {
             error = outputs.asciicast.errorText();
@@ -217,7 +223,10 @@ bool openShareOutputs(const RenderOptions& options, ShareOutputs& outputs, std::
 bool checkShareTarget(const ShareOutputs& outputs, const char* option, const OutputFile& other, std::string& error)
 {
     const std::pair<const char*, const OutputFile*> mine[] = {
-        {"--video", &outputs.video.file}, {"--gif", &outputs.gif.file}, {"--asciicast", &outputs.asciicast}};
+        {"--video", &outputs.video.file},
+        {"--gif", &outputs.gif.file},
+        {"--webp", &outputs.webp.file},
+        {"--asciicast", &outputs.asciicast}};
     for (const auto& [name, file] : mine) {
         if (!file->isOpen() || file == &other || !file->sameTargetAs(other)) continue;
         error = std::string(option) + " " + other.path() + " and " + name + " " + file->path() + " are the same file";
@@ -259,7 +268,8 @@ bool shareFrame(const RenderOptions& options, ShareOutputs& outputs, Scene& scen
                 *rgb++ = colour.green;
                 *rgb++ = colour.blue;
             }
-        } else if (outputs.gif.encoder.running() || outputs.video.encoder.running()) {
+        } else if (outputs.gif.encoder.running() || outputs.webp.encoder.running() ||
+                   outputs.video.encoder.running()) {
             static uint8_t indices[kPictureWidth * kPictureHeight];
             drawConsolePicture(cells, indices);
             for (uint8_t index : indices) {
@@ -267,7 +277,8 @@ bool shareFrame(const RenderOptions& options, ShareOutputs& outputs, Scene& scen
                 rgb += 3;
             }
         }
-        if (!sendPicture(outputs.video, outputs.picture, error) || !sendPicture(outputs.gif, outputs.picture, error))
+        if (!sendPicture(outputs.video, outputs.picture, error) || !sendPicture(outputs.gif, outputs.picture, error) ||
+            !sendPicture(outputs.webp, outputs.picture, error))
             return false;
     }
     if (outputs.video.chunked.running()) {
@@ -293,12 +304,13 @@ bool finishShareOutputs(const RenderOptions& options, ShareOutputs& outputs, std
             return false;
         }
     }
-    return finishVideo(outputs.video, outputs.progress, error) && finishVideo(outputs.gif, outputs.progress, error);
+    return finishVideo(outputs.video, outputs.progress, error) && finishVideo(outputs.gif, outputs.progress, error) &&
+           finishVideo(outputs.webp, outputs.progress, error);
 }
 
 bool commitShareOutputs(ShareOutputs& outputs, std::string& error)
 {
-    for (OutputFile* file : {&outputs.video.file, &outputs.gif.file, &outputs.asciicast}) {
+    for (OutputFile* file : {&outputs.video.file, &outputs.gif.file, &outputs.webp.file, &outputs.asciicast}) {
         if (file->isOpen() && !file->commit()) {
             error = file->errorText();
             return false;

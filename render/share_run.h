@@ -30,6 +30,7 @@ struct VideoOutput {
 struct ShareOutputs {
     VideoOutput video;
     VideoOutput gif;
+    VideoOutput webp;
     OutputFile asciicast;
     AsciicastWriter cast;
     ProgressLine progress;

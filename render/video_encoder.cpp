@@ -40,6 +40,7 @@ bool videoContainerFor(const std::string& path, VideoContainer& container, std::
     else if (extension == "webm") container = VideoContainer::Webm;
     else if (extension == "mkv") container = VideoContainer::Mkv;
     else if (extension == "gif") container = VideoContainer::Gif;
+    else if (extension == "webp") container = VideoContainer::Webp;
     else {
         error = "'" + path + "' names no video container (.mp4, .webm, .mkv)";
         return false;
@@ -87,8 +88,30 @@ void addPictureFilter(std::vector<std::string>& a, const VideoFormat& format)
     add(a, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
 }
 
-// Matroska or MP4 around H.264 that is already encoded or encoded here, and the sound.
-void addH264Container(std::vector<std::string>& a, const VideoFormat& format, bool sound, const std::string& outputName)
+// The pictures' codec. H.264 High profile (CABAC, x264's settings for animation) with a ceiling
+// on the quantiser that keeps the finest shade patterns above 40 dB, the uneven-hexagon motion
+// search (it finds the moving shade patterns: half the size of the faster preset's own search
+// for 10% more time), and no B-frames, so that a
+// chunk's frames come out in the order they are shown and the joiner can time them by their
+// order alone. AV1 through libaom, which finds the film's flat colours and repeated patterns
+// itself (palette and intra block copy): without look-ahead it takes half the time for the
+// same size and quality. oneThread: the chunks, whose streams are then the same for any
+// --threads.
+void addPictureCodec(std::vector<std::string>& a, const VideoFormat& format, bool oneThread)
+{
+    if (format.container == VideoContainer::Webm) {
+        add(a, {"-c:v", "libaom-av1", "-cpu-used", "6", "-crf", "30", "-b:v", "0", "-lag-in-frames", "0"});
+        if (oneThread) add(a, {"-threads", "1", "-row-mt", "0"});
+        else add(a, {"-row-mt", "1", "-tiles", "2x2"});
+        return;
+    }
+    add(a, {"-c:v", "libx264", "-preset", "faster", "-tune", "animation", "-crf", "18", "-x264-params",
+            "qpmax=18:me=umh", "-bf", "0"});
+    if (oneThread) add(a, {"-threads", "1"});
+}
+
+// The container around pictures that are already encoded or encoded here, and the sound.
+void addContainer(std::vector<std::string>& a, const VideoFormat& format, bool sound, const std::string& outputName)
 {
     if (format.container == VideoContainer::Mp4) {
         // The fast coder keeps the sound ahead of pictures that arrive at thousands a second.
@@ -96,6 +119,9 @@ void addH264Container(std::vector<std::string>& a, const VideoFormat& format, bo
         add(a, {"-movflags"});
         a.push_back(format.seekableOutput ? "+faststart" : "frag_keyframe+empty_moov");
         add(a, {"-f", "mp4"});
+    } else if (format.container == VideoContainer::Webm) {
+        if (sound) add(a, {"-c:a", "libopus", "-b:a", "128k"});
+        add(a, {"-f", "webm"});
     } else {
         if (sound) add(a, {"-c:a", "flac"});
         add(a, {"-f", "matroska"});
@@ -109,9 +135,10 @@ std::vector<std::string> ffmpegArguments(const VideoFormat& format, const std::s
                                          const std::string& paletteInput, const std::string& outputName)
 {
     const bool gif = format.container == VideoContainer::Gif;
+    const bool webp = format.container == VideoContainer::Webp;
     std::vector<std::string> a;
     addPictureInput(a, format);
-    const bool sound = !gif && !soundInput.empty();
+    const bool sound = !gif && !webp && !soundInput.empty();
     if (sound) {
         add(a, {"-f", "wav", "-i"});
         a.push_back(soundInput);
@@ -131,21 +158,20 @@ std::vector<std::string> ffmpegArguments(const VideoFormat& format, const std::s
         a.push_back(outputName);
         return a;
     }
+    if (webp) {
+        // Lossless: the pictures' own colours, every pixel exact, looping for ever like a GIF.
+        add(a, {"-vf"});
+        a.push_back(enlargement(format) + ",format=bgra");
+        add(a, {"-c:v", "libwebp_anim", "-lossless", "1", "-compression_level", "3", "-loop", "0", "-f", "webp"});
+        a.push_back(outputName);
+        return a;
+    }
 
     add(a, {"-map", "0:v"});
     if (sound) add(a, {"-map", "1:a"});
     addPictureFilter(a, format);
-    if (format.container == VideoContainer::Webm) {
-        add(a, {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
-                "-row-mt", "1"});
-        if (sound) add(a, {"-c:a", "libopus", "-b:a", "192k"});
-        add(a, {"-f", "webm"});
-        a.push_back(outputName);
-        return a;
-    }
-    // The patterns of single pixels at full chroma need the finer quantiser to stay crisp.
-    add(a, {"-c:v", "libx264", "-preset", "veryfast", "-crf", halvesChroma(format) ? "14" : "10"});
-    addH264Container(a, format, sound, outputName);
+    addPictureCodec(a, format, false);
+    addContainer(a, format, sound, outputName);
     return a;
 }
 
@@ -161,13 +187,8 @@ std::vector<std::string> chunkEncoderArguments(const VideoFormat& format, const 
     a.push_back(frameRate(format));
     add(a, {"-i", "pipe:0"});
     add(a, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
-    // One thread, no B-frames: the stream is the same for any --threads, and its frames come out
-    // in the order they are shown, so that the joiner can time them by their order alone.
-    // x264's fastest preset: the chunks are encoded at about the pace the frames are rendered
-    // (CABAC would make the file a third smaller and cost 60% more time). The ceiling on the
-    // quantiser keeps the finest shade patterns above 40 dB.
-    add(a, {"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "qpmax=18", "-crf",
-            halvesChroma(format) ? "14" : "10", "-bf", "0", "-threads", "1", "-f", "h264"});
+    addPictureCodec(a, format, true);
+    add(a, {"-f", format.container == VideoContainer::Webm ? "obu" : "h264"});
     a.push_back(outputName);
     return a;
 }
@@ -178,7 +199,8 @@ std::vector<std::string> joinChunksArguments(const VideoFormat& format, const st
     std::vector<std::string> a;
     // The stream's frames are timed by their order at the frame rate (-r), exactly; the raw
     // stream's own timing drifts by rounding.
-    add(a, {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "h264", "-framerate"});
+    add(a, {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f",
+            format.container == VideoContainer::Webm ? "obu" : "h264", "-framerate"});
     a.push_back(frameRate(format));
     add(a, {"-r"});
     a.push_back(frameRate(format));
@@ -192,7 +214,7 @@ std::vector<std::string> joinChunksArguments(const VideoFormat& format, const st
     if (sound) add(a, {"-map", "1:a"});
     // A raw stream has decoding times only; without B-frames they are the showing times too.
     add(a, {"-c:v", "copy", "-bsf:v", "setts=pts=DTS"});
-    addH264Container(a, format, sound, outputName);
+    addContainer(a, format, sound, outputName);
     return a;
 }
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-enum class VideoContainer { Mp4, Webm, Mkv, Gif };
+enum class VideoContainer { Mp4, Webm, Mkv, Gif, Webp };
 
-/// The container that a file name's extension asks for (.mp4, .webm, .mkv, .gif; any letter
-/// case); Matroska for "-", standard output. False with a message for any other name.
+/// The container that a file name's extension asks for (.mp4, .webm, .mkv, .gif, .webp; any
+/// letter case); Matroska for "-", standard output. False with a message for any other name.
 bool videoContainerFor(const std::string& path, VideoContainer& container, std::string& error);
 
 struct VideoFormat {
@@ -40,14 +40,15 @@ std::vector<std::string> ffmpegArguments(const VideoFormat& format, const std::s
 /// otherwise 4:4:4, which keeps single-pixel patterns crisp.
 bool halvesChroma(const VideoFormat& format);
 
-/// The arguments after "ffmpeg" for one chunk of an H.264 video encoded in chunks: planar BT.709
+/// The arguments after "ffmpeg" for one chunk of a video encoded in chunks: planar BT.709
 /// pictures at the final size (yuv420p or yuv444p, as halvesChroma says) from standard input; a
-/// raw H.264 stream that starts with a key frame to outputName; one thread.
+/// raw stream that starts with a key frame to outputName (H.264 for MP4 and Matroska, AV1 OBUs
+/// for WebM); one thread.
 std::vector<std::string> chunkEncoderArguments(const VideoFormat& format, const std::string& outputName);
 
-/// The arguments after "ffmpeg" that join the raw H.264 streams of the chunks, which arrive one
-/// after the other on standard input, with the sound (a WAV at soundInput, unless it is empty)
-/// into the container (MP4 or Matroska) at outputName, without encoding the pictures again.
+/// The arguments after "ffmpeg" that join the raw streams of the chunks, which arrive one after
+/// the other on standard input, with the sound (a WAV at soundInput, unless it is empty) into the
+/// container (MP4, Matroska or WebM) at outputName, without encoding the pictures again.
 std::vector<std::string> joinChunksArguments(const VideoFormat& format, const std::string& soundInput,
                                              const std::string& outputName);
 

@@ -521,14 +521,14 @@ TEST_F(FilmShare, WebmMkvAndGif)
 {
     REQUIRE_FFMPEG();
     std::string err;
-    ASSERT_EQ(run({"--fps", "30", "--from", "3s", "--to", "3.2s", "--video", inFolder("a.webm"), "--png",
+    ASSERT_EQ(run({"--fps", "25", "--from", "3s", "--to", "3.2s", "--video", inFolder("a.webm"), "--png",
                    inFolder("p-%02d.png")},
                   &err),
               0)
         << err;
-    EXPECT_EQ(probe(inFolder("a.webm"), "v", "codec_name,width,height"), "vp9,1280,800");
+    EXPECT_EQ(probe(inFolder("a.webm"), "v", "codec_name,width,height"), "av1,1280,800");
     EXPECT_EQ(probe(inFolder("a.webm"), "a", "codec_name"), "opus");
-    ASSERT_EQ(run({"--fps", "30", "--from", "3s", "--to", "3.2s", "--video", inFolder("a.mkv"), "--scale", "1", "--gif",
+    ASSERT_EQ(run({"--fps", "25", "--from", "3s", "--to", "3.2s", "--video", inFolder("a.mkv"), "--scale", "1", "--gif",
                    inFolder("a.gif")},
                   &err),
               0)
@@ -536,7 +536,7 @@ TEST_F(FilmShare, WebmMkvAndGif)
     EXPECT_EQ(probe(inFolder("a.mkv"), "v", "codec_name,width,height,pix_fmt"), "h264,640,400,yuv444p");
     EXPECT_EQ(probe(inFolder("a.mkv"), "a", "codec_name"), "flac");
     const std::string expected = referencePictures(inFolder("p-%02d.png"), 1);
-    ASSERT_EQ(expected.size(), 6u * 640 * 400 * 3);
+    ASSERT_EQ(expected.size(), 5u * 640 * 400 * 3);
     const std::string mkv = decodePictures(inFolder("a.mkv"));
     ASSERT_EQ(mkv.size(), expected.size());
     EXPECT_GE(psnr(mkv, expected, 0, mkv.size()), 40.0);
@@ -571,7 +571,7 @@ TEST_F(FilmShare, RaysLookIsTheSameOnEveryThreadCount)
     REQUIRE_FFMPEG();
     std::string err;
     for (const char* threads : {"1", "3"})
-        ASSERT_EQ(run({"--fps", "30", "--from", "3s", "--to", "3.2s", "--look", "rays", "--size", "160x120",
+        ASSERT_EQ(run({"--fps", "25", "--from", "3s", "--to", "3.2s", "--look", "rays", "--size", "160x120",
                        "--threads", threads, "--gif", inFolder(std::string("rays-") + threads + ".gif")},
                       &err),
                   0)
