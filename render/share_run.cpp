@@ -12,6 +12,7 @@
 #include "raytrace/renderer.h"
 #include "render/console_picture.h"
 #include "render/frame_schedule.h"
+#include "render/rays_beat.h"
 #include "render/soundtrack_clip.h"
 
 namespace {
@@ -262,8 +263,10 @@ bool shareFrame(const RenderOptions& options, ShareOutputs& outputs, Scene& scen
             const uint16_t width = uint16_t(share.raysWidth), height = uint16_t(share.raysHeight);
             if (!renderPictureOnCrew(scene, outputs.rays.data(), width, height))
                 renderFrame(scene, outputs.rays.data(), width, height);
+            // The beat flashes as the console shows them, turned into pixels (render/rays_beat.h).
+            const bool flash = share.beat && scene.flash != 0;
             for (uint32_t shade : outputs.rays) {
-                const StillColour colour = stillColour(shade);
+                const StillColour colour = stillColour(flash ? flashedShade(shade) : shade);
                 *rgb++ = colour.red;
                 *rgb++ = colour.green;
                 *rgb++ = colour.blue;
