@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+
+#include "io/write_all.h"
 
 extern char** environ;
 
@@ -226,6 +229,22 @@ FfmpegProcess::~FfmpegProcess()
         int status = 0;
         while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {}
     }
+    // An ffmpeg stopped because another part failed has nothing to add: its words stay unsaid.
+    if (errors_ >= 0) close(errors_);
+}
+
+std::string ffmpegFailureWords(const std::string& said, int exitStatus, int signal)
+{
+    // Its last line says what went wrong; the first words are its own context.
+    std::string text = said;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    const std::string last = text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    if (text.find("No space left on device") != std::string::npos) return "No space left on device";
+    if (signal == SIGPIPE || text.find("Broken pipe") != std::string::npos)
+        return "the reader of the output closed it (Broken pipe)";
+    if (signal != 0) return "ffmpeg ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+    if (!last.empty()) return "ffmpeg: " + last;
+    return "ffmpeg failed with exit status " + std::to_string(exitStatus);
 }
 
 bool FfmpegProcess::start(const std::vector<std::string>& arguments, const std::vector<int>& extraFds,
@@ -266,6 +285,9 @@ bool FfmpegProcess::start(const std::vector<std::string>& arguments, const std::
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // Its messages go to a memory file: they are told once, with the failure they explain.
+    const int errors = memfd_create("vantrel-ffmpeg-errors", MFD_CLOEXEC);
+    if (errors >= 0) posix_spawn_file_actions_adddup2(&actions, errors, 2);
     pid_t child = -1;
     int failure = posix_spawnp(&child, "ffmpeg", &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -275,12 +297,14 @@ bool FfmpegProcess::start(const std::vector<std::string>& arguments, const std::
     close(ends[1]);
     if (failure != 0) {
         close(ends[0]);
+        if (errors >= 0) close(errors);
         error = std::string("cannot run ffmpeg: ") + std::strerror(failure) +
                 (failure == ENOENT ? " (install Debian's ffmpeg package)" : "");
         return false;
     }
     child_ = child;
     input_ = ends[0];
+    errors_ = errors;
     return true;
 }
 
@@ -300,10 +324,24 @@ bool sendAll(int socket, const void* bytes, size_t size)
 bool FfmpegProcess::write(const void* bytes, size_t size, std::string& error)
 {
     if (sendAll(input_, bytes, size)) return true;
-    error = "ffmpeg stopped taking pictures";
-    std::string ignored;
-    finish(ignored);
+    // It has gone, or is going: its end says why.
+    if (finish(error)) error = "ffmpeg stopped taking pictures";
     return false;
+}
+
+std::string FfmpegProcess::said() const
+{
+    std::string text;
+    if (errors_ < 0) return text;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(errors_, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, size_t(got));
+        at += got;
+    }
+    return text;
 }
 
 void FfmpegProcess::endInput()
@@ -315,19 +353,29 @@ void FfmpegProcess::endInput()
 bool FfmpegProcess::finish(std::string& error)
 {
     endInput();
-    if (child_ <= 0) return true;
+    if (child_ <= 0) {
+        // Asked again: the same answer.
+        if (failure_.empty()) return true;
+        error = failure_;
+        return false;
+    }
     int status = 0;
     pid_t waited;
     while ((waited = waitpid(child_, &status, 0)) < 0 && errno == EINTR) {}
     child_ = -1;
     if (waited < 0) {
-        error = std::string("cannot wait for ffmpeg: ") + std::strerror(errno);
+        error = failure_ = std::string("cannot wait for ffmpeg: ") + std::strerror(errno);
         return false;
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    if (WIFEXITED(status))
-        error = "ffmpeg failed with exit status " + std::to_string(WEXITSTATUS(status));
-    else
-        error = "ffmpeg ended by signal " + std::to_string(WTERMSIG(status));
+    const std::string text = said();
+    if (errors_ >= 0) close(errors_);
+    errors_ = -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        // A warning of a run that worked is passed on as it came.
+        if (!text.empty()) writeAll(STDERR_FILENO, text.data(), text.size());
+        return true;
+    }
+    error = failure_ = ffmpegFailureWords(text, WIFEXITED(status) ? WEXITSTATUS(status) : 0,
+                                          WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     return false;
 }

@@ -56,7 +56,13 @@ std::vector<std::string> joinChunksArguments(const VideoFormat& format, const st
 /// gives false (EPIPE), never SIGPIPE.
 bool sendAll(int socket, const void* bytes, size_t size);
 
-/// One running ffmpeg.
+/// What a failed ffmpeg's end means, in words: said is what it wrote to its standard error,
+/// exitStatus its status, signal the signal that ended it (0: none). A full disk and a reader that
+/// closed the output are named as such; otherwise ffmpeg's last line.
+std::string ffmpegFailureWords(const std::string& said, int exitStatus, int signal);
+
+/// One running ffmpeg. What it writes to its standard error is kept and told only with its
+/// failure (or passed on after a run that worked).
 class FfmpegProcess {
 public:
     FfmpegProcess() = default;
@@ -77,6 +83,10 @@ public:
     bool running() const { return child_ > 0; }
 
 private:
+    std::string said() const;
+
     pid_t child_ = -1;
     int input_ = -1;
+    int errors_ = -1;      // its standard error, a memory file
+    std::string failure_;  // what finish said when it failed
 };
