@@ -5,6 +5,7 @@
 #include "io/output_file.h"
 #include "render/film_run.h"
 #include "render/render_options.h"
+#include "render/video_join.h"
 
 int main(int argc, char** argv)
 {
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vantrel-render: %s\nTry 'vantrel-render --help' for more information.\n",
                      error.c_str());
         return 2;
+    case ParseOutcome::Join:
+        return joinVideoParts(options.joinOutput, options.joinParts);
     case ParseOutcome::Run:
         break;
     }

@@ -5,6 +5,7 @@
 #include "render/file_pattern.h"
 #include "render/film_time.h"
 #include "render/share_run.h"
+#include "render/video_encoder.h"
 
 namespace {
 
@@ -230,7 +231,32 @@ bool checkCombination(const RenderOptions& options, std::string& error)
 ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error)
 {
     InfoRequests info;
+    // --join OUTPUT PART...: every word after it is a name.
+    if (argc >= 2 && std::string(argv[1]) == "--join") {
+        if (argc < 4) {
+            error = "--join needs an OUTPUT and at least one PART";
+            return ParseOutcome::BadUsage;
+        }
+        options.joinOutput = argv[2];
+        options.joinParts.assign(argv + 3, argv + argc);
+        for (const std::string& name : options.joinParts)
+            if (name.empty() || options.joinOutput.empty()) {
+                error = "--join needs file names";
+                return ParseOutcome::BadUsage;
+            }
+        VideoContainer container;
+        if (!videoContainerFor(options.joinOutput, container, error) || container == VideoContainer::Gif ||
+            container == VideoContainer::Webp) {
+            error = "--join: '" + options.joinOutput + "' names no video container (.mp4, .webm, .mkv)";
+            return ParseOutcome::BadUsage;
+        }
+        return ParseOutcome::Join;
+    }
     for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--join") {
+            error = "--join comes first and alone: --join OUTPUT PART...";
+            return ParseOutcome::BadUsage;
+        }
         if (std::string(argv[i]) == "--") {  // the end of the options; this program takes no other arguments
             if (i + 1 < argc) {
                 error = std::string("unexpected argument '") + argv[i + 1] + "'";

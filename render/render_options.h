@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "render/frame_schedule.h"
 #include "render/share_options.h"
@@ -26,6 +27,8 @@ struct RenderOptions {
     bool bench = false;
     int32_t threads = 0;              // 0: one per core
     ShareOptions share;               // video, GIF, asciicast, progress, segments
+    std::string joinOutput;           // --join OUTPUT PART...: only this
+    std::vector<std::string> joinParts;
 
     // True when any frame output (shades, cells, state, pictures) is asked for.
     bool wantsFrames() const
@@ -37,7 +40,7 @@ struct RenderOptions {
     bool wantsSchedule() const { return wantsFrames() || stillWanted || bench; }
 };
 
-enum class ParseOutcome { Run, ShowHelp, ShowVersion, BadUsage };
+enum class ParseOutcome { Run, Join, ShowHelp, ShowVersion, BadUsage };
 
 // Reads argv[1 .. argc-1] into options. On BadUsage, error holds a one-line message (without the
 // program name). Checks every value and the combination (from below to, something to do, a

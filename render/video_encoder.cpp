@@ -178,6 +178,13 @@ std::vector<std::string> ffmpegArguments(const VideoFormat& format, const std::s
     return a;
 }
 
+std::vector<std::string> containerArguments(const VideoFormat& format, bool sound, const std::string& outputName)
+{
+    std::vector<std::string> a;
+    addContainer(a, format, sound, outputName);
+    return a;
+}
+
 std::vector<std::string> chunkEncoderArguments(const VideoFormat& format, const std::string& outputName)
 {
     std::vector<std::string> a;
@@ -248,13 +255,13 @@ std::string ffmpegFailureWords(const std::string& said, int exitStatus, int sign
 }
 
 bool FfmpegProcess::start(const std::vector<std::string>& arguments, const std::vector<int>& extraFds,
-                          std::string& error)
+                          std::string& error, const char* program)
 {
     // A socket rather than a pipe: a write after ffmpeg has gone fails with EPIPE instead of
     // raising SIGPIPE in this process.
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+        error = std::string("cannot start ") + program + ": " + std::strerror(errno);
         return false;
     }
     shutdown(ends[0], SHUT_RD);
@@ -263,8 +270,8 @@ bool FfmpegProcess::start(const std::vector<std::string>& arguments, const std::
     setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
 
     std::vector<char*> argv;
-    static char program[] = "ffmpeg";
-    argv.push_back(program);
+    std::string name = program;
+    argv.push_back(name.data());
     for (const std::string& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
@@ -289,7 +296,7 @@ bool FfmpegProcess::start(const std::vector<std::string>& arguments, const std::
     const int errors = memfd_create("vantrel-ffmpeg-errors", MFD_CLOEXEC);
     if (errors >= 0) posix_spawn_file_actions_adddup2(&actions, errors, 2);
     pid_t child = -1;
-    int failure = posix_spawnp(&child, "ffmpeg", &actions, &attributes, argv.data(), environ);
+    int failure = posix_spawnp(&child, program, &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     for (int fd : sources)
@@ -298,7 +305,7 @@ bool FfmpegProcess::start(const std::vector<std::string>& arguments, const std::
     if (failure != 0) {
         close(ends[0]);
         if (errors >= 0) close(errors);
-        error = std::string("cannot run ffmpeg: ") + std::strerror(failure) +
+        error = "cannot run " + name + ": " + std::strerror(failure) +
                 (failure == ENOENT ? " (install Debian's ffmpeg package)" : "");
         return false;
     }

@@ -52,6 +52,10 @@ std::vector<std::string> chunkEncoderArguments(const VideoFormat& format, const 
 std::vector<std::string> joinChunksArguments(const VideoFormat& format, const std::string& soundInput,
                                              const std::string& outputName);
 
+/// The arguments that end an ffmpeg command line: the sound's codec for the container (when sound
+/// is true), the container of format and outputName.
+std::vector<std::string> containerArguments(const VideoFormat& format, bool sound, const std::string& outputName);
+
 /// Sends every byte to a socket, retrying short sends and interrupted calls. A peer that has gone
 /// gives false (EPIPE), never SIGPIPE.
 bool sendAll(int socket, const void* bytes, size_t size);
@@ -73,7 +77,9 @@ public:
 
     /// Starts ffmpeg with arguments; the descriptors in extraFds become its descriptors 3, 4, ...
     /// False with a message when it cannot be started.
-    bool start(const std::vector<std::string>& arguments, const std::vector<int>& extraFds, std::string& error);
+    /// program: ffmpeg, or ffprobe from the same package.
+    bool start(const std::vector<std::string>& arguments, const std::vector<int>& extraFds, std::string& error,
+               const char* program = "ffmpeg");
     /// Sends bytes to its standard input. False with a message when ffmpeg has stopped.
     bool write(const void* bytes, size_t size, std::string& error);
     /// Ends its input without waiting for it.
