@@ -188,6 +188,10 @@ static const OptionRow kOptionTable[] = {
      "The same layout with the console cells after dithering and overlays (character in bits 0-15,\n"
      "foreground 16-19, background 20-23).",
      kFileOrStream, true, nullptr, MADE_BY(makeCellsOutput)},
+    {nullptr, "cells-text", "FILE", "the console cells as text: a line \"clock N\", then 50 rows of 80",
+     "The console cells as plain text: per output frame a line \"clock \\fIN\\fP\", then the 50 rows of 80 characters "
+     "(UTF-8, without colours).",
+     kFileOrStream, true, nullptr, MADE_BY(makeCellsTextOutput)},
     {nullptr, "overlay", "FILE",
      "overlay picture for --cells and --png (default: varad.dat from the\n"
      "current folder, the program's folder or PREFIX/share/vantrel)",
