@@ -1,4 +1,5 @@
 // --help, the manual page and the bash completion, written from the option table.
+#include <algorithm>
 #include <string>
 
 #include "render/option_table.h"
@@ -25,6 +26,16 @@ std::string roffDashes(const std::string& text)
         out += c;
     }
     return out;
+}
+
+// The title of the group of options a row's --help heading starts: its words before " (" or ":"
+// ("Frame schedule", "Outputs"); empty for none.
+std::string sectionTitle(const OptionRow& row)
+{
+    if (!row.heading) return "";
+    std::string title = row.heading;
+    title.erase(0, title.find_first_not_of('\n'));
+    return title.substr(0, std::min(title.find(" ("), title.find(':')));
 }
 
 }  // namespace
@@ -67,6 +78,8 @@ void printManualPage(std::FILE* out, const std::string& page)
 {
     std::string options;
     for (const OptionRow& row : optionTable()) {
+        const std::string heading = sectionTitle(row);
+        if (!heading.empty()) options += ".SS " + heading + "\n";
         options += ".TP\n";
         const std::string name = roffDashes(std::string("--") + row.name);
         if (row.value) options += ".BI " + name + " \" " + row.value + "\"\n";
@@ -88,8 +101,9 @@ void printBashCompletion(std::FILE* out)
     std::string all, files, values;
     for (const OptionRow& row : optionTable()) {
         all += std::string(all.empty() ? "" : " ") + "--" + row.name;
-        if (!row.value) continue;
-        const bool namesFile = row.targets != 0 || std::string(row.name) == "overlay";
+        const std::string name = row.name;
+        if (valueCount(row) != 1 || name == "look" || name == "colours") continue;  // those have cases of their own
+        const bool namesFile = row.targets != 0 || name == "overlay";
         std::string& list = namesFile ? files : values;
         list += std::string(list.empty() ? "" : "|") + "--" + row.name;
     }
