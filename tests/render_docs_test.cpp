@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -19,13 +18,14 @@ namespace {
 const fs::path kManPage = fs::path(VANTREL_BUILD_DIR) / "man" / "vantrel-render.1";
 const fs::path kCompletion = fs::path(VANTREL_BUILD_DIR) / "completion" / "vantrel-render";
 
-// Every match of the first group of pattern in text.
-std::set<std::string> matches(const std::string& text, const std::string& pattern)
+// The words that follow each occurrence of marker in text, up to a space, a quote or the line's end.
+std::set<std::string> wordsAfter(const std::string& text, const std::string& marker)
 {
     std::set<std::string> found;
-    const std::regex expression(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), expression); it != std::sregex_iterator(); ++it)
-        found.insert((*it)[1]);
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        const size_t begin = at + marker.size();
+        found.insert(text.substr(begin, text.find_first_of(" '\n", begin) - begin));
+    }
     return found;
 }
 
@@ -41,20 +41,24 @@ TEST(RenderDocs, TheManualPageAndTheCompletionListEveryOptionOfTheHelp)
     const ProgramResult help = runProgram({{"--help"}});
     ASSERT_TRUE(help.exited(0));
     // "  --name" at the start of a line of --help; ".TP" then ".B \-\-name" or ".BI \-\-name" in the page.
-    const std::set<std::string> helped = matches(help.out, R"((?:^|\n)  --([a-z-]+))");
+    const std::set<std::string> helped = wordsAfter(help.out, "\n  --");
     ASSERT_GE(helped.size(), 20u) << help.out;
     const std::string page = readText(kManPage);
     std::set<std::string> paged;
-    for (const std::string& name : matches(page, R"(\.TP\n\.BI? ((?:\\-|[a-z])+))")) {
-        std::string plain;
-        for (char c : name)
-            if (c != '\\') plain += c;
-        paged.insert(plain.substr(2));
+    for (const char* marker : {".TP\n.B \\-\\-", ".TP\n.BI \\-\\-"}) {
+        for (const std::string& name : wordsAfter(page, marker)) {
+            std::string plain;
+            for (char c : name)
+                if (c != '\\') plain += c;
+            paged.insert(plain);
+        }
     }
     EXPECT_EQ(joined(paged), joined(helped));
-    const std::set<std::string> completed = matches(readText(kCompletion), R"(compgen -W '([^']*--version)')");
-    ASSERT_EQ(completed.size(), 1u);
-    EXPECT_EQ(joined(matches(*completed.begin(), R"(--([a-z-]+))")), joined(helped));
+    const std::string completion = readText(kCompletion);
+    const size_t list = completion.find("compgen -W '--");
+    ASSERT_NE(list, std::string::npos) << completion;
+    const std::string options = " " + completion.substr(list + 12, completion.find('\'', list + 12) - list - 12);
+    EXPECT_EQ(joined(wordsAfter(options, " --")), joined(helped));
     EXPECT_EQ(page.find("@OPTIONS@"), std::string::npos);
 }
 
