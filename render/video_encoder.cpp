@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "io/write_all.h"
@@ -49,6 +50,20 @@ bool videoContainerFor(const std::string& path, VideoContainer& container, std::
         return false;
     }
     return true;
+}
+
+bool checkGifRate(int32_t fps, int32_t every, std::string& error)
+{
+    // fps / every frames a second are 100 * every / fps hundredths a frame.
+    const int64_t hundredths = 100 * int64_t(every);
+    if (hundredths % fps == 0 && hundredths / fps >= 2) return true;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.4g", double(fps) / every);
+    error = std::string("--gif: ") + rate +
+            " frames a second cannot be kept: a GIF's frames last whole hundredths of a second, and players "
+            "show one shorter than 2 hundredths for 10, so its rate is 100 / N for a whole N of at least 2 "
+            "(50, 33.33, 25, 20, 16.67, 12.5, 10, ...; e.g. --fps 25, or --fps 50 --every 2)";
+    return false;
 }
 
 bool halvesChroma(const VideoFormat& format)

@@ -27,6 +27,10 @@ struct VideoFormat {
     bool seekableOutput = true;  // false: an MP4 is written in fragments, for a pipe
 };
 
+/// False with the reason (naming --gif) when a GIF cannot keep fps / every frames a second: its
+/// delays are whole hundredths of a second, and players show a delay below 2 as 10.
+bool checkGifRate(int32_t fps, int32_t every, std::string& error);
+
 /// The arguments after "ffmpeg": pictures from standard input, sound (unless soundInput is empty)
 /// and a palette picture (fixedPalette GIF: paletteInput) from the given names, output to
 /// outputName. Chroma at full resolution unless the final size is even in both directions and

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "render/rays_beat.h"
-#include "render/share_options.h"
 #include "render/video_encoder.h"
 #include "render/video_join.h"
 #include "tests/file_bytes.h"
