@@ -15,6 +15,8 @@
 
 #include "console/frame_encoder.h"
 #include "console/nowait_output.h"
+#include "console/picture_shape.h"
+#include "console/terminal_answers.h"
 #include "console/terminfo.h"
 #include "io/monotonic_clock.h"
 #include "io/write_all.h"
@@ -23,7 +25,7 @@ namespace {
 
 constexpr int kOutputFd = 1;
 constexpr int kInputFd = 0;
-// How long the terminal may take to answer the keyboard-protocol query.
+// How long the terminal may take to answer the start-up questions.
 constexpr int kQueryTimeoutMs = 300;
 
 // What initConsole turned on; read by the signal handlers.
@@ -33,6 +35,8 @@ bool inputReports = false;  // mouse reports (and the keyboard protocol) asked f
 bool mouseReports = false;  // mouse reports on (not under GNU screen without the free camera)
 bool keyReleases = false;   // kitty keyboard flags pushed
 termios originalSettings;
+PictureWidth pictureWidth = PictureWidth::Automatic;
+TerminalAnswers answers;    // to the start-up questions
 unsigned short originalRows = 0;
 unsigned short originalColumns = 0;
 volatile sig_atomic_t terminalTaken = 0;
@@ -181,33 +185,51 @@ bool readTerminalSize(unsigned short& rows, unsigned short& columns)
     return true;
 }
 
-// Asks for the kitty keyboard protocol: a terminal that has it answers CSI ? flags u before its
-// answer to the CSI c fence; one that answers only the fence does not. Gives up after a timeout.
-bool queryKeyReleases()
+// Asks the start-up questions and reads the answers until the fence's answer comes (a terminal
+// answers in order) or the time is up.
+TerminalAnswers askTerminal(const TerminalQuestions& questions)
 {
-    writeText("\x1b[?u\x1b[c");
-    char answer[256];
+    writeText(questionBytes(questions).c_str());
+    TerminalAnswers got;
+    char bytes[512];
     size_t length = 0;
     const long long deadline = monotonicMs() + kQueryTimeoutMs;
-    for (;;) {
+    while (!got.fence) {
         const long long left = deadline - monotonicMs();
-        if (left <= 0) return false;
+        if (left <= 0) break;
         pollfd p{kInputFd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-        const ssize_t n = read(kInputFd, answer + length, sizeof answer - 1 - length);
-        if (n <= 0) return false;
+        const ssize_t n = read(kInputFd, bytes + length, sizeof bytes - length);
+        if (n <= 0) break;
         length += static_cast<size_t>(n);
-        // Scan the complete CSI ? ... sequences seen so far.
-        for (size_t i = 0; i + 2 < length; ++i) {
-            if (answer[i] != '\x1b' || answer[i + 1] != '[' || answer[i + 2] != '?') continue;
-            size_t j = i + 3;
-            while (j < length && ((answer[j] >= '0' && answer[j] <= '9') || answer[j] == ';')) ++j;
-            if (j == length) break;
-            if (answer[j] == 'u') return true;
-            if (answer[j] == 'c') return false;
-        }
-        if (length + 1 >= sizeof answer) length = 0;
+        const size_t done = readAnswers(bytes, length, got);
+        std::memmove(bytes, bytes + done, length - done);
+        length -= done;
+        // An answer too long to hold is nothing we asked for.
+        if (length == sizeof bytes) length = 0;
     }
+    return got;
+}
+
+bool startsWith(const char* text, const char* prefix)
+{
+    return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+TerminalQuestions questionsFor(const TerminalFacts& facts, ColourMode colourMode)
+{
+    TerminalQuestions questions;
+    questions.keyboard = true;
+    // The Linux console takes the '$' of DECRQM for the end of the sequence and prints the 'p'.
+    questions.synchronized = !startsWith(facts.term, "linux");
+    questions.cellSize = true;
+    // xterm calls itself TERM=xterm, an entry of 8 colours, though it shows 256; it tells its
+    // own count. Only xterm itself (which sets XTERM_VERSION) is asked: a terminal that does not
+    // know the question would print it.
+    questions.colourCount = colourMode == ColourMode::Sgr16 && startsWith(facts.term, "xterm") &&
+                            std::getenv("XTERM_VERSION") != nullptr;
+    questions.background = colourMode == ColourMode::Plain;
+    return questions;
 }
 
 struct sigaction previousActions[NSIG];
@@ -288,11 +310,23 @@ int clippedColumns = 0;
 // The terminal's columns right of the frame's left edge: messages run on into them.
 int columnsFromFrameLeft() { return encoder.visibleColumns - encoder.left; }
 
+// The picture's width on the terminal, in columns.
+int pictureColumns() { return kScreenColumns * encoder.cellWidth; }
+
 void updateVisibleSize()
 {
-    unsigned short rows = kScreenRows;
-    unsigned short columns = kScreenColumns;
-    readTerminalSize(rows, columns);
+    winsize size{};
+    const bool known = ioctl(kOutputFd, TIOCGWINSZ, &size) == 0 && size.ws_row != 0 && size.ws_col != 0;
+    const int rows = known ? size.ws_row : kScreenRows;
+    const int columns = known ? size.ws_col : kScreenColumns;
+    // The cell shape from the pixel size where the terminal fills it in, else from its answer.
+    int cellWidth = answers.cellWidth;
+    int cellHeight = answers.cellHeight;
+    if (known && size.ws_xpixel != 0 && size.ws_ypixel != 0) {
+        cellWidth = size.ws_xpixel / columns;
+        cellHeight = size.ws_ypixel / rows;
+    }
+    encoder.cellWidth = columnsPerPictureCell(pictureWidth, rows, columns, cellWidth, cellHeight);
     placeFrame(encoder, rows, columns);
     if (messageColumn >= columnsFromFrameLeft()) messageColumn = columnsFromFrameLeft() - 1;
     encoder.cursorColumn = messageColumn;
@@ -316,6 +350,14 @@ void initConsole(int32_t width, int32_t height)
     screenSetUp = isatty(kOutputFd) == 1;
     const TerminalFacts facts = readTerminalFacts();
     if (screenSetUp) screenSetUp = terminalCanShowFrames(facts);
+    if (screenSetUp) {
+        bool understood = true;
+        const char* const asked = std::getenv("VANTREL_PICTURE");
+        pictureWidth = readPictureWidth(asked, understood);
+        if (!understood)
+            std::fprintf(stderr, "vantrel: VANTREL_PICTURE=%s is neither wide nor narrow; the picture's width is "
+                                 "chosen from the terminal\n", asked);
+    }
     rawInput = isatty(kInputFd) == 1 && tcgetattr(kInputFd, &originalSettings) == 0;
     if (!screenSetUp && !rawInput) return;
     if (screenSetUp) readTerminalSize(originalRows, originalColumns);
@@ -328,7 +370,9 @@ void initConsole(int32_t width, int32_t height)
     inputReports = screenSetUp && rawInput;
     // GNU screen holds a lone Escape back while mouse reports are on, until the next key comes.
     mouseReports = inputReports && !isGnuScreen(facts);
-    keyReleases = inputReports && queryKeyReleases();
+    const ColourMode colourMode = chooseColourMode(facts);
+    if (inputReports) answers = askTerminal(questionsFor(facts, colourMode));
+    keyReleases = answers.keyboard;
     buildRestoreBytes(width, height);
     enterScreenModes();
     std::atexit(releaseConsole);
@@ -336,7 +380,10 @@ void initConsole(int32_t width, int32_t height)
         char resize[32];
         std::snprintf(resize, sizeof resize, "\x1b[8;%d;%dt", height, width);
         writeText(resize);
-        encoder.colourMode = chooseColourMode(facts);
+        encoder.colourMode = colourMode;
+        if (colourMode == ColourMode::Sgr16 && answers.colourCount >= 256) encoder.colourMode = ColourMode::Palette256;
+        encoder.lightBackground = answers.backgroundLightness > 127;
+        encoder.synchronizedUpdate = wrapInSynchronizedUpdate(answers);
         updateVisibleSize();
     }
 }
@@ -355,7 +402,7 @@ int writeFrame(const ConsoleCell* cells)
         std::fflush(stdout);
         encoder.shownValid = false;
     }
-    const bool clipped = encoder.visibleRows < kScreenRows || encoder.visibleColumns < kScreenColumns;
+    const bool clipped = encoder.visibleRows < kScreenRows || encoder.visibleColumns < pictureColumns();
     clippedRows = clipped ? encoder.visibleRows : 0;
     clippedColumns = clipped ? encoder.visibleColumns : 0;
     const size_t length = encodeFrame(encoder, cells, frameBytes);
@@ -374,7 +421,19 @@ void clearScreen(ConsoleCell* cells)
 // people who know the demo look for exactly these.
 void showHint() { printMessage(" use alt+enter? "); }
 
-void onProcessExit() { printMessage("CTRL C !!!!!!!!!!!!!!!!!!!!!"); }
+// The line break after the text hands the shell a line of its own for its prompt.
+void onProcessExit()
+{
+    printMessage("CTRL C !!!!!!!!!!!!!!!!!!!!!");
+    printMessage("\n");
+}
+
+void picturePlacement(int& top, int& left, int& cellWidth)
+{
+    top = encoder.top;
+    left = encoder.left;
+    cellWidth = encoder.cellWidth;
+}
 
 void printMessage(const char* text)
 {
@@ -389,7 +448,7 @@ void printMessage(const char* text)
     encoder.cursorColumn = messageColumn;
     encoder.shownValid = false;
     // Text that ran on past the frame's right edge is wiped by the next frame too.
-    if (columnsFromFrameLeft() > kScreenColumns) encoder.clearFirst = true;
+    if (columnsFromFrameLeft() > pictureColumns()) encoder.clearFirst = true;
 }
 
 void releaseConsole()

@@ -1,0 +1,254 @@
+// The demo on pseudo-terminals of other shapes and answers: the wide picture (every cell two
+// columns) and the narrow one, the mouse mapped back to picture cells, synchronized updates as the
+// terminal answers for them, xterm's 256 colours, the plain shades on a light background.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/colour_mode.h"
+#include "tests/demo_pty.h"
+
+namespace {
+
+struct Area {
+    int top, left, rows, columns;
+    bool holds(int r, int c) const { return r >= top && r < top + rows && c >= left && c < left + columns; }
+};
+
+// Every cell of the area drawn by a frame (frames set colours) and nothing outside it; in a wide
+// picture each pair of columns shows one cell twice.
+bool pictureExactlyIn(const VtScreen& s, const Area& area, int cellWidth)
+{
+    for (int r = 0; r < s.rows(); ++r)
+        for (int c = 0; c < s.columns(); ++c) {
+            const VtCell& cell = s.at(r, c);
+            const bool drawn = cell.fg != -1 || cell.bg != -1;
+            if (drawn != area.holds(r, c)) return false;
+            if (!area.holds(r, c) && cell.ch != U' ') return false;
+            if (drawn && cellWidth == 2 && (c - area.left) % 2 == 1) {
+                const VtCell& first = s.at(r, c - 1);
+                if (first.ch != cell.ch || first.fg != cell.fg || first.bg != cell.bg) return false;
+            }
+        }
+    return true;
+}
+
+// The characters of picture row r, one a cell.
+std::string pictureRow(const VtScreen& s, const Area& area, int cellWidth, int r)
+{
+    std::string out;
+    for (int c = area.left; c < area.left + area.columns; c += cellWidth) out += VtScreen::utf8(s.at(area.top + r, c).ch);
+    return out;
+}
+
+struct ShapeCase {
+    const char* name;
+    int rows, columns;
+    int pixelHeight, pixelWidth;  // TIOCGWINSZ's, 0: not told
+    int cellHeight, cellWidth;    // the answer to CSI 16 t, 0: none
+    const char* picture;          // VANTREL_PICTURE, null: unset
+    Area area;
+    int columnsPerCell;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalShape : public ::testing::TestWithParam<ShapeCase> {};
+
+// The free camera's status line shows yaw = (mouse column + 40) * 0.1047 and pitch from the row:
+// a mouse report over picture cell (25, 10) gives "(0.000 5.236)" wherever the picture stands.
+TEST_P(TerminalShape, PictureLandsThereAndTheMouseMapsBackToItsCells)
+{
+    const ShapeCase& c = GetParam();
+    DemoSetup launch;
+    launch.rows = c.rows;
+    launch.columns = c.columns;
+    launch.pixelHeight = c.pixelHeight;
+    launch.pixelWidth = c.pixelWidth;
+    launch.cellHeight = c.cellHeight;
+    launch.cellWidth = c.cellWidth;
+    if (c.picture) launch.environment.push_back({"VANTREL_PICTURE", c.picture});
+    launch.args = {"-manual", "-volume", "0"};
+    PtyDemo run(launch);
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, c.area, c.columnsPerCell); })) << run.screen.allText();
+    const int column = c.area.left + 10 * c.columnsPerCell + 1;  // 1-based, the cell's first column
+    const int row = c.area.top + 25 + 1;
+    for (int extra = 0; extra < c.columnsPerCell; ++extra)
+        run.send("\x1b[<35;" + std::to_string(column + extra) + ";" + std::to_string(row) + "M");
+    EXPECT_TRUE(run.waitFor([&] {
+        return pictureRow(run.screen, c.area, c.columnsPerCell, 49).find(") (0.000 5.236) (") != std::string::npos;
+    })) << pictureRow(run.screen, c.area, c.columnsPerCell, 49);
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitExit());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(run.screen.altScreen);
+    EXPECT_EQ(run.screen.scrolls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalShape,
+    ::testing::Values(
+        ShapeCase{"Wide160x50", 50, 160, 0, 0, 0, 0, nullptr, {0, 0, 50, 160}, 2},
+        ShapeCase{"Wide200x60Centred", 60, 200, 1140, 1800, 0, 0, nullptr, {5, 20, 50, 160}, 2},
+        ShapeCase{"Narrow80x50", 50, 80, 0, 0, 0, 0, nullptr, {0, 0, 50, 80}, 1},
+        ShapeCase{"SquarePixelsStayNarrow", 50, 160, 500, 1600, 0, 0, nullptr, {0, 40, 50, 80}, 1},
+        ShapeCase{"SquareCellsAnsweredStayNarrow", 60, 200, 0, 0, 10, 10, nullptr, {5, 60, 50, 80}, 1},
+        ShapeCase{"ForcedNarrow", 50, 160, 0, 0, 0, 0, "narrow", {0, 40, 50, 80}, 1},
+        ShapeCase{"ForcedWideInSquareCells", 60, 200, 0, 0, 10, 10, "wide", {5, 20, 50, 160}, 2}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+
+TEST(TerminalShapeResize, TheRoomDecidesAgainOnEveryResize)
+{
+    DemoSetup launch;
+    launch.rows = 50;
+    launch.columns = 160;
+    PtyDemo run(launch);
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+    ASSERT_TRUE(run.started());
+    EXPECT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, {0, 0, 50, 160}, 2); })) << run.screen.allText();
+    run.resize(60, 100);
+    EXPECT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, {5, 10, 50, 80}, 1); })) << run.screen.allText();
+    run.resize(60, 200);
+    EXPECT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, {5, 20, 50, 160}, 2); })) << run.screen.allText();
+    // A font change to square cells, told by the pixel size.
+    run.resize(60, 200, 600, 2000);
+    EXPECT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, {5, 60, 50, 80}, 1); })) << run.screen.allText();
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitExit());
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(TerminalShapeResize, AForcedWidePictureCutOffIsToldWithItsSize)
+{
+    DemoSetup launch;
+    launch.rows = 50;
+    launch.columns = 120;
+    launch.environment = {{"VANTREL_PICTURE", "wide"}};
+    PtyDemo run(launch);
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+    ASSERT_TRUE(run.started());
+    EXPECT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, {0, 0, 50, 120}, 2); })) << run.screen.allText();
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitExit());
+    std::string text;
+    for (int r = 0; r < run.screen.rows(); ++r) text += run.screen.rowText(r);
+    EXPECT_NE(text.find("vantrel: the terminal had 120x50 cells, so the 160x50 picture was cut off"), std::string::npos)
+        << text;
+}
+
+struct SyncCase {
+    const char* name;
+    int answer;    // to DECRQM 2026, -1: none
+    bool wrapped;
+};
+
+void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.name; }
+
+class SynchronizedOutput : public ::testing::TestWithParam<SyncCase> {};
+
+TEST_P(SynchronizedOutput, FramesAreWrappedUnlessTheTerminalSaysItDoesNotKnowTheMode)
+{
+    const SyncCase& c = GetParam();
+    DemoSetup launch;
+    launch.synchronizedAnswer = c.answer;
+    PtyDemo run(launch);
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor([&] { return run.raw.size() > 60000; })) << run.screen.allText();
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitExit());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.raw.find("\x1b[?2026$p"), std::string::npos) << "asked";
+    if (c.wrapped) {
+        EXPECT_GT(run.screen.synchronizedUpdates, 3);
+    } else {
+        EXPECT_EQ(run.screen.synchronizedUpdates, 0);
+    }
+    EXPECT_EQ(run.screen.privateModes.count(2026), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SynchronizedOutput,
+                         ::testing::Values(SyncCase{"Set", 1, true}, SyncCase{"Reset", 2, true},
+                                           SyncCase{"NotAnswered", -1, true}, SyncCase{"UnknownMode", 0, false},
+                                           SyncCase{"PermanentlyReset", 4, false}),
+                         [](const ::testing::TestParamInfo<SyncCase>& info) { return std::string(info.param.name); });
+
+// Every cell of the screen coloured with one of colours.
+bool allColoursAmong(const VtScreen& s, const std::set<int64_t>& colours)
+{
+    for (int r = 0; r < s.rows(); ++r)
+        for (int c = 0; c < s.columns(); ++c)
+            if (colours.count(s.at(r, c).fg) == 0 || colours.count(s.at(r, c).bg) == 0) return false;
+    return true;
+}
+
+struct XtermCase {
+    const char* name;
+    bool xtermVersion;  // XTERM_VERSION set
+    int tcapColours;    // the answer to XTGETTCAP colors, -1: none
+    bool palette256;
+};
+
+void PrintTo(const XtermCase& c, std::ostream* os) { *os << c.name; }
+
+class XtermColours : public ::testing::TestWithParam<XtermCase> {};
+
+// TERM=xterm's entry has 8 colours; xterm itself tells that it shows 256.
+TEST_P(XtermColours, ThePaletteXtermTellsOf)
+{
+    const XtermCase& c = GetParam();
+    DemoSetup launch;
+    launch.term = "xterm";
+    launch.tcapColours = c.tcapColours;
+    if (c.xtermVersion) launch.environment = {{"XTERM_VERSION", "XTerm(379)"}};
+    PtyDemo run(launch);
+    if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+    ASSERT_TRUE(run.started());
+    std::set<int64_t> colours;
+    for (uint32_t colour = 0; colour < 16; ++colour)
+        colours.insert(c.palette256 ? kPalette256 | nearest256Entry(colour) : int64_t(colour));
+    EXPECT_TRUE(run.waitFor([&] { return allColoursAmong(run.screen, colours); })) << run.screen.allText();
+    EXPECT_EQ(run.raw.find("\x1bP+q") != std::string::npos, c.xtermVersion) << "asked only of xterm";
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitExit());
+    EXPECT_EQ(run.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, XtermColours,
+                         ::testing::Values(XtermCase{"Tells256", true, 256, true}, XtermCase{"Tells16", true, 16, false},
+                                           XtermCase{"Silent", true, -1, false},
+                                           XtermCase{"NotXtermNotAsked", false, 256, false}),
+                         [](const ::testing::TestParamInfo<XtermCase>& info) { return std::string(info.param.name); });
+
+TEST(PlainShades, OnALightBackgroundBrightIsShownBright)
+{
+    for (const char* background : {"rgb:ffff/ffff/ffff", "rgb:0000/0000/0000"}) {
+        SCOPED_TRACE(background);
+        DemoSetup launch;
+        launch.environment = {{"NO_COLOR", "1"}};
+        launch.backgroundAnswer = background;
+        PtyDemo run(launch);
+        if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+        ASSERT_TRUE(run.started());
+        // The opening frames are mostly dark: blanks on a dark background, full blocks on a light one.
+        const bool light = background[4] == 'f';
+        ASSERT_TRUE(run.waitFor([&] { return run.raw.size() > 30000; })) << run.screen.allText();
+        int blocks = 0;
+        for (int r = 0; r < 50; ++r)
+            for (int col = 0; col < 80; ++col) blocks += run.screen.at(r, col).ch == U'█';
+        if (light) {
+            EXPECT_GT(blocks, 400) << run.screen.allText();
+        } else {
+            EXPECT_EQ(blocks, 0) << run.screen.allText();
+        }
+        run.send("\x1b");
+        ASSERT_TRUE(run.waitExit());
+    }
+}
+
+}  // namespace
