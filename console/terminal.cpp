@@ -223,11 +223,9 @@ TerminalQuestions questionsFor(const TerminalFacts& facts, ColourMode colourMode
     // The Linux console takes the '$' of DECRQM for the end of the sequence and prints the 'p'.
     questions.synchronized = !startsWith(facts.term, "linux");
     questions.cellSize = true;
-    // xterm calls itself TERM=xterm, an entry of 8 colours, though it shows 256; it tells its
-    // own count. Only xterm itself (which sets XTERM_VERSION) is asked: a terminal that does not
-    // know the question would print it.
-    questions.colourCount = colourMode == ColourMode::Sgr16 && startsWith(facts.term, "xterm") &&
-                            std::getenv("XTERM_VERSION") != nullptr;
+    // Debian's xterm calls itself TERM=xterm, an entry of 8 colours, though it shows 256: a
+    // terminal that tells the colour of entry 255 has them.
+    questions.palette256 = colourMode == ColourMode::Sgr16 && startsWith(facts.term, "xterm");
     questions.background = colourMode == ColourMode::Plain;
     return questions;
 }
@@ -306,6 +304,7 @@ void installHandlers()
 // The terminal's size when the last frame was clipped, told after the hand-back; 0 when it fitted.
 int clippedRows = 0;
 int clippedColumns = 0;
+int clippedPictureColumns = 0;
 
 // The terminal's columns right of the frame's left edge: messages run on into them.
 int columnsFromFrameLeft() { return encoder.visibleColumns - encoder.left; }
@@ -381,7 +380,7 @@ void initConsole(int32_t width, int32_t height)
         std::snprintf(resize, sizeof resize, "\x1b[8;%d;%dt", height, width);
         writeText(resize);
         encoder.colourMode = colourMode;
-        if (colourMode == ColourMode::Sgr16 && answers.colourCount >= 256) encoder.colourMode = ColourMode::Palette256;
+        if (colourMode == ColourMode::Sgr16 && answers.palette256) encoder.colourMode = ColourMode::Palette256;
         encoder.lightBackground = answers.backgroundLightness > 127;
         encoder.synchronizedUpdate = wrapInSynchronizedUpdate(answers);
         updateVisibleSize();
@@ -405,6 +404,7 @@ int writeFrame(const ConsoleCell* cells)
     const bool clipped = encoder.visibleRows < kScreenRows || encoder.visibleColumns < pictureColumns();
     clippedRows = clipped ? encoder.visibleRows : 0;
     clippedColumns = clipped ? encoder.visibleColumns : 0;
+    clippedPictureColumns = pictureColumns();
     const size_t length = encodeFrame(encoder, cells, frameBytes);
     writeAll(kOutputFd, frameBytes, length);
     return static_cast<int>(length);
@@ -457,12 +457,18 @@ void releaseConsole()
     std::fflush(stdout);
     handBack();
     if (clippedRows != 0) {
-        char line[256];
+        // The advice names the wide size unless the narrow picture was asked for.
+        const int advisedColumns = pictureWidth == PictureWidth::Narrow ? kScreenColumns : 2 * kScreenColumns;
+        char alternative[64] = "";
+        if (clippedPictureColumns == kScreenColumns && advisedColumns != kScreenColumns)
+            std::snprintf(alternative, sizeof alternative, ", or %d x %d for its true shape", advisedColumns, kScreenRows);
+        char line[512];
         std::snprintf(line, sizeof line,
                       "vantrel: the terminal had %dx%d cells, so the %dx%d picture was cut off; give it %d columns "
-                      "and %d rows (a smaller font, a larger window, or tmux new -x %d -y %d)\n",
-                      clippedColumns, clippedRows, kScreenColumns, kScreenRows, kScreenColumns, kScreenRows,
-                      kScreenColumns, kScreenRows);
+                      "and %d rows%s (xterm -geometry %dx%d, kitty -o initial_window_width=%dc -o "
+                      "initial_window_height=%dc, a smaller font; under tmux the terminal around it)\n",
+                      clippedColumns, clippedRows, clippedPictureColumns, kScreenRows, clippedPictureColumns,
+                      kScreenRows, alternative, advisedColumns, kScreenRows, advisedColumns, kScreenRows);
         clippedRows = 0;
         printMessage(line);
     }

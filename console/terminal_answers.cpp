@@ -52,27 +52,15 @@ void csiAnswer(const char* p, size_t length, TerminalAnswers& answers)
     }
 }
 
-// An XTGETTCAP answer (after ESC P): 1 + r 636f6c6f7273 = <hex of the decimal count>.
-void dcsAnswer(const char* p, size_t length, TerminalAnswers& answers)
-{
-    static const char kColours[] = "1+r636f6c6f7273=";
-    const size_t prefix = sizeof kColours - 1;
-    if (length <= prefix || std::memcmp(p, kColours, prefix) != 0) return;
-    const size_t digits = length - prefix;
-    if (digits % 2 != 0 || digits > 12) return;
-    int value = 0;
-    for (size_t i = prefix; i < length; i += 2) {
-        const int high = hexDigit(p[i]);
-        const int low = hexDigit(p[i + 1]);
-        if (high < 0 || low < 0 || !isDigit(static_cast<char>(high * 16 + low))) return;
-        value = value * 10 + (high * 16 + low - '0');
-    }
-    answers.colourCount = value;
-}
-
-// An OSC 11 answer (after ESC ]): 11;rgb:RRRR/GGGG/BBBB with 1 to 4 hex digits a colour.
+// An OSC answer (after ESC ]): 4;255;rgb:... for the palette's last entry; 11;rgb:RRRR/GGGG/BBBB
+// with 1 to 4 hex digits a colour for the background.
 void oscAnswer(const char* p, size_t length, TerminalAnswers& answers)
 {
+    static const char kLastEntry[] = "4;255;rgb:";
+    if (length > sizeof kLastEntry - 1 && std::memcmp(p, kLastEntry, sizeof kLastEntry - 1) == 0) {
+        answers.palette256 = true;
+        return;
+    }
     static const char kBackground[] = "11;rgb:";
     const size_t prefix = sizeof kBackground - 1;
     if (length <= prefix || std::memcmp(p, kBackground, prefix) != 0) return;
@@ -102,7 +90,7 @@ std::string questionBytes(const TerminalQuestions& questions)
     if (questions.keyboard) bytes += "\x1b[?u";
     if (questions.synchronized) bytes += "\x1b[?2026$p";
     if (questions.cellSize) bytes += "\x1b[16t";
-    if (questions.colourCount) bytes += "\x1bP+q636f6c6f7273\x1b\\";
+    if (questions.palette256) bytes += "\x1b]4;255;?\x1b\\";
     if (questions.background) bytes += "\x1b]11;?\x1b\\";
     return bytes + "\x1b[c";
 }
@@ -125,14 +113,13 @@ size_t readAnswers(const char* bytes, size_t length, TerminalAnswers& answers)
             if (j == length) return i;
             csiAnswer(bytes + i + 2, j + 1 - (i + 2), answers);
             i = j + 1;
-        } else if (kind == 'P' || kind == ']') {
-            // Ends with ST (ESC \) or, for OSC, BEL.
+        } else if (kind == ']') {
+            // Ends with ST (ESC \) or BEL.
             size_t j = i + 2;
             while (j < length && bytes[j] != '\x07' && !(bytes[j] == '\x1b' && j + 1 < length && bytes[j + 1] == '\\'))
                 ++j;
             if (j == length || (bytes[j] == '\x1b' && j + 1 == length)) return i;
-            if (kind == 'P') dcsAnswer(bytes + i + 2, j - (i + 2), answers);
-            else oscAnswer(bytes + i + 2, j - (i + 2), answers);
+            oscAnswer(bytes + i + 2, j - (i + 2), answers);
             i = bytes[j] == '\x07' ? j + 1 : j + 2;
         } else {
             i += 2;

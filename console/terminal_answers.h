@@ -11,7 +11,7 @@ struct TerminalQuestions {
     bool keyboard = false;         // CSI ? u: the kitty keyboard protocol
     bool synchronized = false;     // DECRQM CSI ? 2026 $ p: synchronized output
     bool cellSize = false;         // CSI 16 t: the cell size in pixels
-    bool colourCount = false;      // XTGETTCAP "colors": the terminal's own colour count
+    bool palette256 = false;       // OSC 4 ; 255 ; ?: the colour of the 256-colour set's last entry
     bool background = false;       // OSC 11 ?: the background colour
 };
 
@@ -23,7 +23,7 @@ struct TerminalAnswers {
                                      // 3 always set, 4 always reset
     int cellHeight = 0;              // pixels, from CSI 6 ; height ; width t
     int cellWidth = 0;
-    int colourCount = -1;            // from DCS 1 + r 636f6c6f7273 = hex(decimal) ST
+    bool palette256 = false;         // OSC 4 ; 255 ; rgb:... came: the terminal has 256 colours
     int backgroundLightness = -1;    // 0..255 (the mean of red, green, blue), from OSC 11
 };
 

@@ -98,7 +98,7 @@ struct DemoSetup {
     int cellWidth = 0;
     int pixelHeight = 0;         // the pixel size of TIOCGWINSZ (0: not told)
     int pixelWidth = 0;
-    int tcapColours = -1;        // and XTGETTCAP colors (-1: no answer)
+    bool palette256 = false;     // and OSC 4 ; 255 ; ? (the colour of entry 255)
     std::string backgroundAnswer;  // and OSC 11 ? (empty: no answer)
     bool stderrToPipe = false;   // else the terminal
     bool stdoutToPipe = false;   // else the terminal
@@ -132,7 +132,7 @@ public:
         screen.synchronizedAnswer = setup.synchronizedAnswer;
         screen.cellHeight = setup.cellHeight;
         screen.cellWidth = setup.cellWidth;
-        screen.tcapColours = setup.tcapColours;
+        screen.palette256 = setup.palette256;
         screen.backgroundAnswer = setup.backgroundAnswer;
         winsize size{};
         size.ws_row = static_cast<unsigned short>(setup.rows);

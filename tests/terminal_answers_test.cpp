@@ -17,7 +17,7 @@ TerminalAnswers read(const std::string& bytes)
 
 TEST(TerminalAnswers, EachAnswerIsRead)
 {
-    // kitty: everything; xterm: DECRPM 0 for a mode it does not know, its colour count.
+    // kitty: everything; Debian's xterm: DECRPM 0 for a mode it does not know, palette entry 255.
     const TerminalAnswers kitty =
         read("\x1b[?0u\x1b[?2026;2$y\x1b[6;19;9t\x1b]11;rgb:ffff/fefe/f0f0\x1b\\\x1b[?62;22c");
     EXPECT_TRUE(kitty.keyboard);
@@ -28,10 +28,10 @@ TEST(TerminalAnswers, EachAnswerIsRead)
     EXPECT_EQ(kitty.backgroundLightness, (255 + 254 + 240) / 3);
     EXPECT_TRUE(wrapInSynchronizedUpdate(kitty));
 
-    const TerminalAnswers xterm = read("\x1b[?2026;0$y\x1bP1+r636f6c6f7273=323536\x1b\\\x1b]11;rgb:00/00/00\x07\x1b[?64;1;2c");
+    const TerminalAnswers xterm = read("\x1b[?2026;0$y\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\\x1b]11;rgb:00/00/00\x07\x1b[?64;1;2c");
     EXPECT_FALSE(xterm.keyboard);
     EXPECT_EQ(xterm.synchronized, 0);
-    EXPECT_EQ(xterm.colourCount, 256);
+    EXPECT_TRUE(xterm.palette256);
     EXPECT_EQ(xterm.backgroundLightness, 0);
     EXPECT_EQ(xterm.cellHeight, 0);
     EXPECT_FALSE(wrapInSynchronizedUpdate(xterm));
@@ -40,23 +40,23 @@ TEST(TerminalAnswers, EachAnswerIsRead)
     const TerminalAnswers quiet = read("\x1b[?1;2c");
     EXPECT_TRUE(quiet.fence);
     EXPECT_EQ(quiet.synchronized, -1);
-    EXPECT_EQ(quiet.colourCount, -1);
+    EXPECT_FALSE(quiet.palette256);
     EXPECT_EQ(quiet.backgroundLightness, -1);
     EXPECT_TRUE(wrapInSynchronizedUpdate(quiet));
     EXPECT_FALSE(wrapInSynchronizedUpdate(read("\x1b[?2026;4$y")));
     EXPECT_TRUE(wrapInSynchronizedUpdate(read("\x1b[?2026;1$y")));
 
-    // Answers to other questions, other modes, a failed XTGETTCAP, a malformed colour: ignored.
-    const TerminalAnswers other = read("\x1b[?1049;1$y\x1b[8;50;80t\x1bP0+r636f6c6f7273\x1b\\\x1b]11;rgb:zz/00/00\x1b\\");
+    // Answers to other questions, other modes, other entries, a malformed colour: ignored.
+    const TerminalAnswers other = read("\x1b[?1049;1$y\x1b[8;50;80t\x1b]4;15;rgb:ff/ff/ff\x07\x1b]11;rgb:zz/00/00\x1b\\");
     EXPECT_EQ(other.synchronized, -1);
     EXPECT_EQ(other.cellHeight, 0);
-    EXPECT_EQ(other.colourCount, -1);
+    EXPECT_FALSE(other.palette256);
     EXPECT_EQ(other.backgroundLightness, -1);
 }
 
 TEST(TerminalAnswers, AnAnswerSplitAcrossReadsWaitsForItsEnd)
 {
-    const std::string bytes = "\x1b[?2026;1$y\x1bP1+r636f6c6f7273=3838\x1b\\\x1b[?62c";
+    const std::string bytes = "\x1b[?2026;1$y\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?62c";
     for (size_t cut = 1; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
         TerminalAnswers answers;
@@ -65,7 +65,7 @@ TEST(TerminalAnswers, AnAnswerSplitAcrossReadsWaitsForItsEnd)
         held += bytes.substr(cut);
         EXPECT_EQ(readAnswers(held.data(), held.size(), answers), held.size());
         EXPECT_EQ(answers.synchronized, 1);
-        EXPECT_EQ(answers.colourCount, 88);
+        EXPECT_EQ(answers.backgroundLightness, 255);
         EXPECT_TRUE(answers.fence);
     }
 }
@@ -73,7 +73,7 @@ TEST(TerminalAnswers, AnAnswerSplitAcrossReadsWaitsForItsEnd)
 TEST(TerminalAnswers, QuestionsEndWithTheFence)
 {
     TerminalQuestions all{true, true, true, true, true};
-    EXPECT_EQ(questionBytes(all), "\x1b[?u\x1b[?2026$p\x1b[16t\x1bP+q636f6c6f7273\x1b\\\x1b]11;?\x1b\\\x1b[c");
+    EXPECT_EQ(questionBytes(all), "\x1b[?u\x1b[?2026$p\x1b[16t\x1b]4;255;?\x1b\\\x1b]11;?\x1b\\\x1b[c");
     EXPECT_EQ(questionBytes(TerminalQuestions{}), "\x1b[c");
 }
 

@@ -132,7 +132,9 @@ TEST_F(TerminalFit, ASmallerTerminalIsToldAfterTheHandBack)
     std::string text;  // the rows joined: the line runs over more than one
     for (int r = 0; r < run.screen.rows(); ++r) text += run.screen.rowText(r);
     const size_t told = text.find("vantrel: the terminal had 80x24 cells, so the 80x50 picture was cut off; give it "
-                                  "80 columns and 50 rows (a smaller font, a larger window, or tmux new -x 80 -y 50)");
+                                  "80 columns and 50 rows, or 160 x 50 for its true shape (xterm -geometry 160x50, "
+                                  "kitty -o initial_window_width=160c -o initial_window_height=50c, a smaller font; "
+                                  "under tmux the terminal around it)");
     EXPECT_NE(told, std::string::npos) << text;
     EXPECT_GT(text.find("releasing objects:CTRL C"), told);
     EXPECT_EQ(run.screen.scrolls, 0);

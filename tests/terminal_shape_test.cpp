@@ -137,7 +137,9 @@ TEST(TerminalShapeResize, AForcedWidePictureCutOffIsToldWithItsSize)
     ASSERT_TRUE(run.waitExit());
     std::string text;
     for (int r = 0; r < run.screen.rows(); ++r) text += run.screen.rowText(r);
-    EXPECT_NE(text.find("vantrel: the terminal had 120x50 cells, so the 160x50 picture was cut off"), std::string::npos)
+    EXPECT_NE(text.find("vantrel: the terminal had 120x50 cells, so the 160x50 picture was cut off; give it 160 "
+                        "columns and 50 rows (xterm -geometry 160x50, kitty"),
+              std::string::npos)
         << text;
 }
 
@@ -189,8 +191,8 @@ bool allColoursAmong(const VtScreen& s, const std::set<int64_t>& colours)
 
 struct XtermCase {
     const char* name;
-    bool xtermVersion;  // XTERM_VERSION set
-    int tcapColours;    // the answer to XTGETTCAP colors, -1: none
+    const char* term;
+    bool answers;     // the colour of palette entry 255
     bool palette256;
 };
 
@@ -198,14 +200,13 @@ void PrintTo(const XtermCase& c, std::ostream* os) { *os << c.name; }
 
 class XtermColours : public ::testing::TestWithParam<XtermCase> {};
 
-// TERM=xterm's entry has 8 colours; xterm itself tells that it shows 256.
-TEST_P(XtermColours, ThePaletteXtermTellsOf)
+// TERM=xterm's entry has 8 colours; Debian's xterm has 256 and tells the colour of entry 255.
+TEST_P(XtermColours, ThePaletteTheTerminalTellsOf)
 {
     const XtermCase& c = GetParam();
     DemoSetup launch;
-    launch.term = "xterm";
-    launch.tcapColours = c.tcapColours;
-    if (c.xtermVersion) launch.environment = {{"XTERM_VERSION", "XTerm(379)"}};
+    launch.term = c.term;
+    launch.palette256 = c.answers;
     PtyDemo run(launch);
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
@@ -213,16 +214,15 @@ TEST_P(XtermColours, ThePaletteXtermTellsOf)
     for (uint32_t colour = 0; colour < 16; ++colour)
         colours.insert(c.palette256 ? kPalette256 | nearest256Entry(colour) : int64_t(colour));
     EXPECT_TRUE(run.waitFor([&] { return allColoursAmong(run.screen, colours); })) << run.screen.allText();
-    EXPECT_EQ(run.raw.find("\x1bP+q") != std::string::npos, c.xtermVersion) << "asked only of xterm";
     run.send("\x1b");
     ASSERT_TRUE(run.waitExit());
     EXPECT_EQ(run.status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, XtermColours,
-                         ::testing::Values(XtermCase{"Tells256", true, 256, true}, XtermCase{"Tells16", true, 16, false},
-                                           XtermCase{"Silent", true, -1, false},
-                                           XtermCase{"NotXtermNotAsked", false, 256, false}),
+                         ::testing::Values(XtermCase{"XtermTells", "xterm", true, true},
+                                           XtermCase{"XtermSilent", "xterm", false, false},
+                                           XtermCase{"OnlyXtermIsAsked", "ansi", true, false}),
                          [](const ::testing::TestParamInfo<XtermCase>& info) { return std::string(info.param.name); });
 
 TEST(PlainShades, OnALightBackgroundBrightIsShownBright)

@@ -26,8 +26,8 @@ public:
     int synchronizedAnswer = -1;
     // Its cell size in pixels, answered to CSI 16 t; 0: no answer.
     int cellHeight = 0, cellWidth = 0;
-    // Its answer to XTGETTCAP "colors"; -1: none.
-    int tcapColours = -1;
+    // Whether it answers OSC 4 ; 255 ; ? (the colour of the 256-colour set's last entry).
+    bool palette256 = false;
     // Its answer to OSC 11 ? (e.g. "rgb:ffff/ffff/ffff"); empty: none.
     std::string backgroundAnswer;
     int synchronizedUpdates = 0;   // CSI ? 2026 h seen
@@ -208,20 +208,13 @@ private:
         if (b == '(' || b == ')') state_ = State::Skip;
     }
 
-    void dcs()
-    {
-        state_ = State::Ground;
-        if (sequence_ == "+q636f6c6f7273" && tcapColours >= 0) {
-            std::string hex;
-            for (char c : std::to_string(tcapColours)) hex += "3" + std::string(1, c);
-            answers += "\x1bP1+r636f6c6f7273=" + hex + "\x1b\\";
-        }
-    }
+    void dcs() { state_ = State::Ground; }
 
     void osc()
     {
         state_ = State::Ground;
         if (sequence_ == "11;?" && !backgroundAnswer.empty()) answers += "\x1b]11;" + backgroundAnswer + "\x1b\\";
+        if (sequence_ == "4;255;?" && palette256) answers += "\x1b]4;255;rgb:eeee/eeee/eeee\x07";
         if (sequence_.rfind("2;", 0) == 0 || sequence_.rfind("0;", 0) == 0) title = sequence_.substr(2);
     }
 
