@@ -157,6 +157,7 @@ void appendRestore(const char* text)
     restoreLength += n;
 }
 
+// width x height: the size the terminal is asked for (width 0: none), resized back at the end.
 void buildRestoreBytes(int32_t width, int32_t height)
 {
     restoreLength = 0;
@@ -168,7 +169,7 @@ void buildRestoreBytes(int32_t width, int32_t height)
     }
     if (screenSetUp) {
         appendRestore("\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t");
-        if (originalRows != 0 && (originalRows != height || originalColumns != width)) {
+        if (width != 0 && originalRows != 0 && (originalRows != height || originalColumns != width)) {
             char resize[32];
             std::snprintf(resize, sizeof resize, "\x1b[8;%u;%ut", originalRows, originalColumns);
             appendRestore(resize);
@@ -312,20 +313,48 @@ int columnsFromFrameLeft() { return encoder.visibleColumns - encoder.left; }
 // The picture's width on the terminal, in columns.
 int pictureColumns() { return kScreenColumns * encoder.cellWidth; }
 
+// The terminal's size, and its cell's in pixels from TIOCGWINSZ where the terminal fills that in,
+// else from its answer to CSI 16 t (0 when neither tells).
+struct TerminalShape {
+    int rows = kScreenRows;
+    int columns = kScreenColumns;
+    int cellWidth = 0;
+    int cellHeight = 0;
+};
+
+TerminalShape readTerminalShape()
+{
+    TerminalShape shape;
+    shape.cellWidth = answers.cellWidth;
+    shape.cellHeight = answers.cellHeight;
+    winsize size{};
+    if (ioctl(kOutputFd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return shape;
+    shape.rows = size.ws_row;
+    shape.columns = size.ws_col;
+    if (size.ws_xpixel != 0 && size.ws_ypixel != 0) {
+        shape.cellWidth = size.ws_xpixel / size.ws_col;
+        shape.cellHeight = size.ws_ypixel / size.ws_row;
+    }
+    return shape;
+}
+
+// The columns to ask the terminal for: the picture's in the shape the cells call for (160 for
+// usual cells, 80 for square ones or when asked for); 0, no request, when the terminal already
+// has room for the wide picture, which a request would only shrink.
+int requestedColumns(int width, int height)
+{
+    const TerminalShape shape = readTerminalShape();
+    const int perCell = columnsPerPictureCell(pictureWidth, height, 2 * width, shape.cellWidth, shape.cellHeight);
+    if (perCell == 2 && shape.rows >= height && shape.columns >= 2 * width) return 0;
+    return perCell * width;
+}
+
 void updateVisibleSize()
 {
-    winsize size{};
-    const bool known = ioctl(kOutputFd, TIOCGWINSZ, &size) == 0 && size.ws_row != 0 && size.ws_col != 0;
-    const int rows = known ? size.ws_row : kScreenRows;
-    const int columns = known ? size.ws_col : kScreenColumns;
-    // The cell shape from the pixel size where the terminal fills it in, else from its answer.
-    int cellWidth = answers.cellWidth;
-    int cellHeight = answers.cellHeight;
-    if (known && size.ws_xpixel != 0 && size.ws_ypixel != 0) {
-        cellWidth = size.ws_xpixel / columns;
-        cellHeight = size.ws_ypixel / rows;
-    }
-    encoder.cellWidth = columnsPerPictureCell(pictureWidth, rows, columns, cellWidth, cellHeight);
+    const TerminalShape shape = readTerminalShape();
+    const int rows = shape.rows;
+    const int columns = shape.columns;
+    encoder.cellWidth = columnsPerPictureCell(pictureWidth, rows, columns, shape.cellWidth, shape.cellHeight);
     placeFrame(encoder, rows, columns);
     if (messageColumn >= columnsFromFrameLeft()) messageColumn = columnsFromFrameLeft() - 1;
     encoder.cursorColumn = messageColumn;
@@ -372,13 +401,16 @@ void initConsole(int32_t width, int32_t height)
     const ColourMode colourMode = chooseColourMode(facts);
     if (inputReports) answers = askTerminal(questionsFor(facts, colourMode));
     keyReleases = answers.keyboard;
-    buildRestoreBytes(width, height);
+    const int askedColumns = screenSetUp ? requestedColumns(width, height) : 0;
+    buildRestoreBytes(askedColumns, height);
     enterScreenModes();
     std::atexit(releaseConsole);
     if (screenSetUp) {
-        char resize[32];
-        std::snprintf(resize, sizeof resize, "\x1b[8;%d;%dt", height, width);
-        writeText(resize);
+        if (askedColumns != 0) {
+            char resize[32];
+            std::snprintf(resize, sizeof resize, "\x1b[8;%d;%dt", height, askedColumns);
+            writeText(resize);
+        }
         encoder.colourMode = colourMode;
         if (colourMode == ColourMode::Sgr16 && answers.palette256) encoder.colourMode = ColourMode::Palette256;
         encoder.lightBackground = answers.backgroundLightness > 127;

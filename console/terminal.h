@@ -2,7 +2,9 @@
 // frames of console cells, and hands the terminal back intact on every way out.
 //
 // Set-up (when standard output is a terminal): alternate screen, cursor hidden, autowrap off, the
-// title "Vantrel", a request to resize to the demo's size, colours as chooseColourMode picks them.
+// title "Vantrel", a request to resize to the picture's size (160 x 50 for usual cells, 80 x 50 for
+// square ones; none when there is room for 160 x 50 already), colours as chooseColourMode picks
+// them (256 where TERM=xterm tells 8 but the terminal tells the colour of palette entry 255).
 // When standard input is a terminal too: raw mode (Ctrl+C is an ordinary key), mouse reports (any
 // motion, SGR coordinates), and the kitty keyboard protocol with key-release reports where the
 // terminal answers for it. When standard output is not a terminal, or a terminal that cannot place

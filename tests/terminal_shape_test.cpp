@@ -3,6 +3,7 @@
 // terminal answers for them, xterm's 256 colours, the plain shades on a light background.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -52,6 +53,7 @@ struct ShapeCase {
     const char* picture;          // VANTREL_PICTURE, null: unset
     Area area;
     int columnsPerCell;
+    const char* request;          // the size asked of the terminal at the start, null: none
 };
 
 void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
@@ -76,6 +78,13 @@ TEST_P(TerminalShape, PictureLandsThereAndTheMouseMapsBackToItsCells)
     if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitFor([&] { return pictureExactlyIn(run.screen, c.area, c.columnsPerCell); })) << run.screen.allText();
+    // A terminal with room for the wide picture is not asked to shrink.
+    const size_t request = run.raw.find("\x1b[8;50;");
+    if (c.request == nullptr) {
+        EXPECT_EQ(request, std::string::npos) << run.raw.substr(request, 12);
+    } else {
+        EXPECT_EQ(run.raw.compare(request, std::strlen(c.request), c.request), 0) << run.raw.substr(request, 12);
+    }
     const int column = c.area.left + 10 * c.columnsPerCell + 1;  // 1-based, the cell's first column
     const int row = c.area.top + 25 + 1;
     for (int extra = 0; extra < c.columnsPerCell; ++extra)
@@ -93,13 +102,13 @@ TEST_P(TerminalShape, PictureLandsThereAndTheMouseMapsBackToItsCells)
 INSTANTIATE_TEST_SUITE_P(
     Terminals, TerminalShape,
     ::testing::Values(
-        ShapeCase{"Wide160x50", 50, 160, 0, 0, 0, 0, nullptr, {0, 0, 50, 160}, 2},
-        ShapeCase{"Wide200x60Centred", 60, 200, 1140, 1800, 0, 0, nullptr, {5, 20, 50, 160}, 2},
-        ShapeCase{"Narrow80x50", 50, 80, 0, 0, 0, 0, nullptr, {0, 0, 50, 80}, 1},
-        ShapeCase{"SquarePixelsStayNarrow", 50, 160, 500, 1600, 0, 0, nullptr, {0, 40, 50, 80}, 1},
-        ShapeCase{"SquareCellsAnsweredStayNarrow", 60, 200, 0, 0, 10, 10, nullptr, {5, 60, 50, 80}, 1},
-        ShapeCase{"ForcedNarrow", 50, 160, 0, 0, 0, 0, "narrow", {0, 40, 50, 80}, 1},
-        ShapeCase{"ForcedWideInSquareCells", 60, 200, 0, 0, 10, 10, "wide", {5, 20, 50, 160}, 2}),
+        ShapeCase{"Wide160x50", 50, 160, 0, 0, 0, 0, nullptr, {0, 0, 50, 160}, 2, nullptr},
+        ShapeCase{"Wide200x60Centred", 60, 200, 1140, 1800, 0, 0, nullptr, {5, 20, 50, 160}, 2, nullptr},
+        ShapeCase{"Narrow80x50", 50, 80, 0, 0, 0, 0, nullptr, {0, 0, 50, 80}, 1, "\x1b[8;50;160t"},
+        ShapeCase{"SquarePixelsStayNarrow", 50, 160, 500, 1600, 0, 0, nullptr, {0, 40, 50, 80}, 1, "\x1b[8;50;80t"},
+        ShapeCase{"SquareCellsAnsweredStayNarrow", 60, 200, 0, 0, 10, 10, nullptr, {5, 60, 50, 80}, 1, "\x1b[8;50;80t"},
+        ShapeCase{"ForcedNarrow", 50, 160, 0, 0, 0, 0, "narrow", {0, 40, 50, 80}, 1, "\x1b[8;50;80t"},
+        ShapeCase{"ForcedWideInSquareCells", 60, 200, 0, 0, 10, 10, "wide", {5, 20, 50, 160}, 2, nullptr}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
 TEST(TerminalShapeResize, TheRoomDecidesAgainOnEveryResize)
