@@ -221,13 +221,15 @@ TerminalQuestions questionsFor(const TerminalFacts& facts, ColourMode colourMode
 {
     TerminalQuestions questions;
     questions.keyboard = true;
-    // The Linux console takes the '$' of DECRQM for the end of the sequence and prints the 'p'.
-    questions.synchronized = !startsWith(facts.term, "linux");
+    // The Linux console takes the '$' of DECRQM for the end of the sequence and prints the 'p',
+    // and older kernels print the text of an OSC they do not know.
+    const bool linuxConsole = startsWith(facts.term, "linux");
+    questions.synchronized = !linuxConsole;
     questions.cellSize = true;
     // Debian's xterm calls itself TERM=xterm, an entry of 8 colours, though it shows 256: a
     // terminal that tells the colour of entry 255 has them.
     questions.palette256 = colourMode == ColourMode::Sgr16 && startsWith(facts.term, "xterm");
-    questions.background = colourMode == ColourMode::Plain;
+    questions.background = colourMode == ColourMode::Plain && !linuxConsole;
     return questions;
 }
 
