@@ -47,7 +47,7 @@ TEST_F(Install, ScratchPrefixHoldsEverythingAndTheRenderFindsItsPicture)
         << readText(scratch / "err");
     for (const char* file : {"bin/vantrel", "bin/vantrel-render", "share/vantrel/varad.dat",
                              "share/man/man6/vantrel.6.gz", "share/man/man1/vantrel-render.1.gz",
-                             "share/doc/vantrel/LICENSE"})
+                             "share/bash-completion/completions/vantrel-render", "share/doc/vantrel/LICENSE"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     EXPECT_EQ(readText(prefix / "share/vantrel/varad.dat"), readText(fs::path(VANTREL_BIN_DIR) / "varad.dat"));
 
@@ -95,6 +95,7 @@ TEST_F(Install, DebianPackageHoldsTheProgramsAndNamesItsLibraries)
     // The demo where Debian keeps games (its manual in section 6), the renderer with the tools.
     for (const char* file : {"./usr/games/vantrel\n", "./usr/bin/vantrel-render\n", "./usr/share/vantrel/varad.dat\n",
                              "./usr/share/man/man6/vantrel.6.gz\n", "./usr/share/man/man1/vantrel-render.1.gz\n",
+                             "./usr/share/bash-completion/completions/vantrel-render\n",
                              "./usr/share/doc/vantrel/copyright\n", "./usr/share/doc/vantrel/changelog.gz\n",
                              "./usr/share/lintian/overrides/vantrel\n"})
         EXPECT_NE(listing.find(file), std::string::npos) << file << listing;
