@@ -4,15 +4,17 @@
 
 #include <cxxabi.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "compound/object_classes.h"
 #include "driver/scene_setup.h"
@@ -33,12 +35,50 @@ std::set<std::string> listedNames(ObjectClassList<Listed...>)
     return {className(typeid(typename Listed::Type))...};
 }
 
+bool isWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The declarations "class NAME [final] : public BASE" in source, as NAME -> BASE.
+std::vector<std::pair<std::string, std::string>> derivedClasses(const std::string& source)
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    size_t at = 0;
+    auto skipSpace = [&] {
+        while (at < source.size() && std::isspace(static_cast<unsigned char>(source[at]))) ++at;
+    };
+    auto word = [&] {
+        const size_t from = at;
+        while (at < source.size() && isWordCharacter(source[at])) ++at;
+        return source.substr(from, at - from);
+    };
+    while ((at = source.find("class", at)) != std::string::npos) {
+        if (at > 0 && isWordCharacter(source[at - 1])) {
+            at += 5;
+            continue;
+        }
+        at += 5;
+        skipSpace();
+        std::string name = word();
+        skipSpace();
+        if (source.compare(at, 5, "final") == 0) {
+            at += 5;
+            skipSpace();
+        }
+        if (name.empty() || at >= source.size() || source[at] != ':') continue;
+        ++at;
+        skipSpace();
+        if (word() != "public") continue;
+        skipSpace();
+        const std::string base = word();
+        if (!base.empty()) found.emplace_back(name, base);
+    }
+    return found;
+}
+
 // Every class the project's sources derive from SceneObject, directly or through another, with
 // the file that declares it.
 std::map<std::string, std::string> familyInSources()
 {
     const std::filesystem::path root = VANTREL_SOURCE_DIR;
-    const std::regex declaration(R"(\bclass\s+(\w+)\s*(?:final\s*)?:\s*public\s+(\w+))");
     std::map<std::string, std::pair<std::string, std::string>> bases;  // class -> base, file
     for (auto it = std::filesystem::recursive_directory_iterator(root); it != decltype(it){}; ++it) {
         const std::string name = it->path().filename().string();
@@ -51,9 +91,8 @@ std::map<std::string, std::string> familyInSources()
         std::ifstream file(it->path());
         std::stringstream text;
         text << file.rdbuf();
-        const std::string source = text.str();
-        for (std::sregex_iterator m(source.begin(), source.end(), declaration), end; m != end; ++m)
-            bases[(*m)[1]] = {(*m)[2], std::filesystem::relative(it->path(), root).string()};
+        for (const auto& [derived, base] : derivedClasses(text.str()))
+            bases[derived] = {base, std::filesystem::relative(it->path(), root).string()};
     }
     std::map<std::string, std::string> family;
     for (bool grew = true; grew;) {
