@@ -35,6 +35,8 @@ struct RenderOptions {
 
     /// True when an output follows the plan's frames (pictures, records, sound of the range).
     bool wantsFrames() const;
+    /// Whether the plan writes frame k at clock (once the range is narrowed to the plan's part).
+    bool selects(int64_t frame, int32_t clock) const;
     /// True when the frame schedule has to run at all.
     bool wantsSchedule() const;
     /// The console look enlarged by the chosen factor.
