@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "render/film_time.h"
-#include "render/render_options.h"
+#include "render/run_options.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "render/chunked_video.h"
 #include "render/console_picture.h"
 #include "render/output.h"
-#include "render/render_options.h"
+#include "render/run_options.h"
 #include "render/soundtrack_clip.h"
 #include "render/video_encoder.h"
 
