@@ -76,7 +76,7 @@ struct FrameLights {
 RenderScratch frameScratch;
 
 // The intensity of one cell whose view ray is d.
-inline float traceCell(Scene& scene, const FrameLights& lights, const Vec3& d, uint8_t& colour)
+inline float traceCell(Scene& scene, ShadowPlan& shadows, const FrameLights& lights, const Vec3& d, uint8_t& colour)
 {
     const Vec3& camera = scene.cameraPosition;
     float acc = 0.0f;
@@ -109,8 +109,7 @@ inline float traceCell(Scene& scene, const FrameLights& lights, const Vec3& d, u
     const float rho = object->reflectivityAt(p);
 
     for (int32_t j = 0; j < lights.count; ++j) {
-        const float light = lightFrom(scene.active, scene.activeCount, lights.spheres[j]->position,
-                                      lights.intensity[j], p, n, id);
+        const float light = plannedLightFrom(shadows, j, lights.spheres[j]->position, lights.intensity[j], p, n, id);
         acc = static_cast<float>(double(acc) + kBrightnessWeight * double(brightness) * double(light));
     }
 
@@ -132,8 +131,8 @@ inline float traceCell(Scene& scene, const FrameLights& lights, const Vec3& d, u
     const uint8_t seenBrightness = seen->brightnessAt(p2);
     // The mirrored surface gives only its brightness and light: no colour, no second reflection.
     for (int32_t j = 0; j < lights.count; ++j) {
-        const float light = lightFrom(scene.active, scene.activeCount, lights.spheres[j]->position,
-                                      lights.intensity[j], p2, n2, seenId);
+        const float light = plannedLightFrom(shadows, kMaxLights + j, lights.spheres[j]->position,
+                                             lights.intensity[j], p2, n2, seenId);
         acc = static_cast<float>(double(acc) + kBrightnessWeight * double(seenBrightness) * double(light) * double(rho));
     }
     // Light spheres seen in the mirror, in front of whatever it shows; not scaled by rho.
@@ -185,6 +184,12 @@ void renderRowsFrom(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t hei
     const Turn roll = turnBy(scene.cameraAngles[2]);
     const double wobble = double(scene.wobble);
 
+    // The active list and every flag stay as they are during the call: one plan serves every ray.
+    ShadowPlan shadows;
+    shadows.active = scene.active;
+    shadows.count = scene.activeCount;
+    if (scene.planShadows != nullptr) scene.planShadows(scene, shadows);
+
     // The column wave of the wobble depends on x only.
     RenderScratch::ColumnTurn* columnTurns = scratch.columns;
     for (uint32_t x = 0; x < width; ++x) {
@@ -206,7 +211,7 @@ void renderRowsFrom(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t hei
             rotateY(d, Turn{columnTurns[x].c, columnTurns[x].s});
             d.normalize();
             uint8_t colour;
-            const float acc = traceCell(scene, lights, d, colour);
+            const float acc = traceCell(scene, shadows, lights, d, colour);
             *word++ = shadeValue(acc, colour);
         }
     }
