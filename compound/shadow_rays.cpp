@@ -6,6 +6,7 @@
 #include "compound/child_dispatch.h"
 #include "compound/csg_group.h"
 #include "compound/rotated_object.h"
+#include "raytrace/sphere.h"
 
 // Why a shadow ray may stop at the first blocker, and a group at its first valid child hit.
 //
@@ -31,7 +32,9 @@
 //    skipped, untouched, by every ray until the next primary ray (the shadow rays from its surface
 //    and the reflected search from it, with the same x). Any other object H answers to x only if
 //    x names H itself or an object in H's own tree; ids are unique and trees disjoint, so H never
-//    does, whatever H's lastHit holds.
+//    does, whatever H's lastHit holds. (So B's index in the active list stands for x, and the
+//    planned searches skip B by its index without asking hasId: every class listed here answers
+//    to its own id() as CsgGroup's and the base's hasId do.)
 //  - isEnabled() of a nested group N, asked by its parent's child loop: N's own flag, and the flag
 //    of the child lastHit names. Where every child of N answers true in every state (a plain child
 //    with its flag set; a group with its flag set whose children all do so too), or N's own flag
@@ -49,6 +52,7 @@ namespace {
 enum ShadowKind : uint8_t {
     kAskedInFull = 0,  // not planned
     kPlain,            // intersect writes its own hit record only; hasId() is the base's own-id test
+    kSphere,           // as kPlain, with Sphere::intersect
     kGroup,
     kRotated,
 };
@@ -90,41 +94,40 @@ ShadowKind kindOf(SceneObject& object)
         CsgGroup* group = static_cast<RotatedObject&>(object).group;
         return group != nullptr && treeAnswersWithoutRecords(*group, false) ? kRotated : kAskedInFull;
     }
-    if (type == typeid(TexturedSphere) || type == typeid(InnerSphere) || type == typeid(CheckerPlaneY) ||
+    if (type == typeid(Sphere) || type == typeid(TexturedSphere)) return kSphere;
+    if (type == typeid(InnerSphere) || type == typeid(CheckerPlaneY) ||
         type == typeid(TexturedPlaneY) || type == typeid(BlobCluster))
         return kPlain;
     const ChildClass found = childClass(object);
     return found == ChildClass::Other || found == ChildClass::Group ? kAskedInFull : kPlain;
 }
 
-// Whether active[i], unless it answers to excludeId, has a hit with 0 < t < 1 along toLight.
-inline bool objectBlocks(const ShadowPlan& plan, int i, const Vec3& point, const Vec3& toLight, int32_t excludeId)
+// Whether active[i] has a hit with 0 < t < 1 along toLight.
+inline bool objectBlocks(const ShadowPlan& plan, int i, const Vec3& point, const Vec3& toLight)
 {
     SceneObject* object = plan.active[i];
+    float t;
     switch (plan.kinds[i]) {
-    case kGroup: {
-        CsgGroup& group = static_cast<CsgGroup&>(*object);
-        if (group.CsgGroup::hasId(excludeId)) return false;
-        return group.blocksWithin(point, toLight, toLight.dot(toLight), 1.0f);
+    case kGroup:
+        return static_cast<CsgGroup&>(*object).blocksWithin(point, toLight, toLight.dot(toLight), 1.0f);
+    case kRotated: return static_cast<RotatedObject&>(*object).blocks(point, toLight);
+    case kSphere: {
+        const Sphere& sphere = static_cast<const Sphere&>(*object);
+        t = sphereDistance(point, toLight, sphere.position, sphere.radiusSquared);
+        break;
     }
-    case kRotated:
-        if (object->ownId == excludeId) return false;
-        return static_cast<RotatedObject&>(*object).blocks(point, toLight);
-    default: {
-        if (object->ownId == excludeId) return false;
-        const float t = object->intersect(point, toLight);
-        return t > 0.0f && t < 1.0f;
+    default: t = object->intersect(point, toLight); break;
     }
-    }
+    return t > 0.0f && t < 1.0f;
 }
 
-bool blockedWithoutRecords(ShadowPlan& plan, const Vec3& point, const Vec3& toLight, int32_t excludeId, int cache)
+bool blockedWithoutRecords(ShadowPlan& plan, const Vec3& point, const Vec3& toLight, int excludeIndex, int cache)
 {
     const int first = plan.lastBlocker[cache];
-    if (first >= 0 && objectBlocks(plan, first, point, toLight, excludeId)) return true;
+    if (first >= 0 && first != excludeIndex && objectBlocks(plan, first, point, toLight)) return true;
     for (int i = 0; i < plan.count; ++i) {
-        if (i == first) continue;
-        if (objectBlocks(plan, i, point, toLight, excludeId)) {
+        if (i == first || i == excludeIndex) continue;
+        if (objectBlocks(plan, i, point, toLight)) {
             plan.lastBlocker[cache] = static_cast<int8_t>(i);
             return true;
         }

@@ -81,7 +81,7 @@ inline float traceCell(Scene& scene, ShadowPlan& shadows, const FrameLights& lig
     const Vec3& camera = scene.cameraPosition;
     float acc = 0.0f;
     float nearest;
-    const int best = nearestActive(scene.active, scene.activeCount, camera, d, 0, nearest);
+    const int best = plannedNearest(shadows, camera, d, 0, -1, nearest);
     if (best < 0) {
         for (int32_t j = 0; j < lights.count; ++j) {
             Sphere* light = lights.spheres[j];
@@ -109,14 +109,14 @@ inline float traceCell(Scene& scene, ShadowPlan& shadows, const FrameLights& lig
     const float rho = object->reflectivityAt(p);
 
     for (int32_t j = 0; j < lights.count; ++j) {
-        const float light = plannedLightFrom(shadows, j, lights.spheres[j]->position, lights.intensity[j], p, n, id);
+        const float light = plannedLightFrom(shadows, j, lights.spheres[j]->position, lights.intensity[j], p, n, id, best);
         acc = static_cast<float>(double(acc) + kBrightnessWeight * double(brightness) * double(light));
     }
 
     if (scene.reflectionsEnabled == 0 || !(rho > 0.0f)) return acc;
 
     float mirrorDistance;
-    const int mirrored = nearestActive(scene.active, scene.activeCount, p, reflected, id, mirrorDistance);
+    const int mirrored = plannedNearest(shadows, p, reflected, id, best, mirrorDistance);
     if (mirrored < 0) {
         for (int32_t j = 0; j < lights.count; ++j) {
             Sphere* light = lights.spheres[j];
@@ -132,7 +132,7 @@ inline float traceCell(Scene& scene, ShadowPlan& shadows, const FrameLights& lig
     // The mirrored surface gives only its brightness and light: no colour, no second reflection.
     for (int32_t j = 0; j < lights.count; ++j) {
         const float light = plannedLightFrom(shadows, kMaxLights + j, lights.spheres[j]->position,
-                                             lights.intensity[j], p2, n2, seenId);
+                                             lights.intensity[j], p2, n2, seenId, mirrored);
         acc = static_cast<float>(double(acc) + kBrightnessWeight * double(seenBrightness) * double(light) * double(rho));
     }
     // Light spheres seen in the mirror, in front of whatever it shows; not scaled by rho.

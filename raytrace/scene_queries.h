@@ -63,14 +63,16 @@ inline float lightFrom(SceneObject* const* active, int32_t count, const Vec3& li
 }
 
 // Shadow rays of one render call that ask only "is anything in between": blocked answers what
-// lightFrom's loop answers (some active object other than excludeId has 0 < t < 1 along
-// toLight) without the hit records and group parts that loop writes. Why no later question
-// reads what it leaves unwritten is set out with the planner (compound/shadow_rays.cpp), which
-// fills in blocked only where that holds for every active object. One plan per thread and call.
+// lightFrom's loop answers (some active object other than the excluded one has 0 < t < 1 along
+// toLight) without the hit records and group parts that loop writes. Why no later question reads
+// what it leaves unwritten is set out with the planner (compound/shadow_rays.cpp), which fills in
+// blocked only where that holds for every active object. There, too, the one active object that
+// answers to the id a secondary ray excludes is the nearest object of the search that gave the
+// id: its index stands for the id, and hasId is not asked. One plan per thread and call.
 struct ShadowPlan {
     static constexpr int kCaches = 2 * kMaxLights;  // per light: rays from the surface, from its mirror image
 
-    bool (*blocked)(ShadowPlan& plan, const Vec3& point, const Vec3& toLight, int32_t excludeId,
+    bool (*blocked)(ShadowPlan& plan, const Vec3& point, const Vec3& toLight, int excludeIndex,
                     int cache) = nullptr;
     SceneObject* const* active = nullptr;
     int32_t count = 0;
@@ -79,13 +81,33 @@ struct ShadowPlan {
     int8_t lastBlocker[kCaches] = {};
 };
 
+// nearestActive, where the plan holds with the object at excludeIndex (the one that answers to
+// excludeId; -1 for none) skipped without asking hasId.
+inline int plannedNearest(const ShadowPlan& plan, const Vec3& origin, const Vec3& direction, int32_t excludeId,
+                          int excludeIndex, float& distance)
+{
+    if (plan.blocked == nullptr) return nearestActive(plan.active, plan.count, origin, direction, excludeId, distance);
+    distance = kNoHitDistance;
+    int best = -1;
+    for (int32_t i = 0; i < plan.count; ++i) {
+        if (i == excludeIndex) continue;
+        const float t = plan.active[i]->intersect(origin, direction);
+        if (t > 0.0f && t < distance) {
+            distance = t;
+            best = i;
+        }
+    }
+    return best;
+}
+
 // lightFrom with the shadow ray answered by the plan where it has an answer; the same value.
+// excludeIndex as for plannedNearest.
 inline float plannedLightFrom(ShadowPlan& plan, int cache, const Vec3& lightPosition, float intensity,
-                              const Vec3& point, const Vec3& normal, int32_t excludeId)
+                              const Vec3& point, const Vec3& normal, int32_t excludeId, int excludeIndex)
 {
     if (plan.blocked == nullptr)
         return lightFrom(plan.active, plan.count, lightPosition, intensity, point, normal, excludeId);
     const Vec3 toLight = difference(lightPosition, point);
-    if (plan.blocked(plan, point, toLight, excludeId, cache)) return 0.0f;
+    if (plan.blocked(plan, point, toLight, excludeIndex, cache)) return 0.0f;
     return unshadowedLight(toLight, intensity, normal);
 }

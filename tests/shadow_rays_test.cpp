@@ -66,28 +66,32 @@ struct NestedGroups {
 };
 
 // What a later question reads after a shadow ray: each nested group's isEnabled() (its parent's
-// child loop) and each active object's hasId() for the id the next ray excludes.
+// child loop) and each active object's hasId() for the id the next ray excludes, which only the
+// object at excludedIndex answers to (the planned rays skip it by its index).
 void expectSameReadableState(Scene& a, Scene& b, const NestedGroups& nested, int32_t nextExcludedA,
-                             int32_t nextExcludedB)
+                             int32_t nextExcludedB, int excludedIndex)
 {
     ASSERT_EQ(a.activeCount, b.activeCount);
-    for (int i = 0; i < a.activeCount; ++i)
-        ASSERT_EQ(a.active[i]->hasId(nextExcludedA), b.active[i]->hasId(nextExcludedB)) << "active " << i;
+    for (int i = 0; i < a.activeCount; ++i) {
+        ASSERT_EQ(a.active[i]->hasId(nextExcludedA), i == excludedIndex) << "active " << i;
+        ASSERT_EQ(b.active[i]->hasId(nextExcludedB), i == excludedIndex) << "active " << i;
+    }
     ASSERT_EQ(nested.inA.size(), nested.inB.size());
     for (size_t g = 0; g < nested.inA.size(); ++g) ASSERT_EQ(nested.inA[g]->isEnabled(), nested.inB[g]->isEnabled());
 }
 
-// The nearest hit of both scenes and its record, which the renderer reads next. Returns the id.
+// The nearest hit of both scenes and its record, which the renderer reads next. Returns the id
+// and gives the index in best.
 int32_t expectSameNearest(Scene& a, Scene& b, int32_t idShift, const Vec3& origin, const Vec3& d,
-                          int32_t excludeA, Vec3& point, Vec3& normal, bool& hit)
+                          int32_t excludeA, Vec3& point, Vec3& normal, int& best)
 {
     float distanceA, distanceB;
     const int bestA = a.findNearest(origin, d, excludeA, distanceA);
     const int bestB = b.findNearest(origin, d, excludeA == 0 ? 0 : excludeA + idShift, distanceB);
     EXPECT_EQ(bestA, bestB);
     EXPECT_EQ(bits(distanceA), bits(distanceB));
-    hit = bestA >= 0 && bestA == bestB;
-    if (!hit) return 0;
+    best = bestA == bestB ? bestA : -1;
+    if (best < 0) return 0;
     SceneObject& objectA = *a.active[bestA];
     SceneObject& objectB = *b.active[bestB];
     EXPECT_EQ(objectA.id() + idShift, objectB.id());
@@ -108,15 +112,15 @@ int32_t expectSameNearest(Scene& a, Scene& b, int32_t idShift, const Vec3& origi
 
 // Compares the light of every light from a surface both ways, and the state read afterwards.
 void expectSameLight(TwoFilms& films, const NestedGroups& nested, ShadowPlan& fullPlan, ShadowPlan& plannedPlan,
-                     int cacheBase, const Vec3& p, const Vec3& n, int32_t idA, int32_t idB)
+                     int cacheBase, const Vec3& p, const Vec3& n, int32_t idA, int32_t idB, int index)
 {
     for (int j = 0; j < films.full.lightCount; ++j) {
         const float a = plannedLightFrom(fullPlan, cacheBase + j, films.full.lights[j]->position,
-                                         films.full.lightIntensity[j], p, n, idA);
+                                         films.full.lightIntensity[j], p, n, idA, index);
         const float b = plannedLightFrom(plannedPlan, cacheBase + j, films.planned.lights[j]->position,
-                                         films.planned.lightIntensity[j], p, n, idB);
+                                         films.planned.lightIntensity[j], p, n, idB, index);
         ASSERT_EQ(bits(a), bits(b)) << "light " << j;
-        expectSameReadableState(films.full, films.planned, nested, idA, idB);
+        expectSameReadableState(films.full, films.planned, nested, idA, idB, index);
     }
 }
 
@@ -152,17 +156,18 @@ TEST(ShadowRays, SameAnswersAndSameReadableRecordsOverTheFilm)
             d.rotateY(yaw);
             d.normalize();
             Vec3 p, n;
-            bool hit;
-            const int32_t id = expectSameNearest(films.full, films.planned, idShift, camera, d, 0, p, n, hit);
-            if (!hit) continue;
-            expectSameLight(films, nested, fullPlan, plannedPlan, 0, p, n, id, id + idShift);
+            int best;
+            const int32_t id = expectSameNearest(films.full, films.planned, idShift, camera, d, 0, p, n, best);
+            if (best < 0) continue;
+            expectSameLight(films, nested, fullPlan, plannedPlan, 0, p, n, id, id + idShift, best);
             Vec3 reflected;
             reflected.reflect(d, n);
             Vec3 p2, n2;
+            int mirrored;
             const int32_t seen =
-                expectSameNearest(films.full, films.planned, idShift, p, reflected, id, p2, n2, hit);
-            if (!hit) continue;
-            expectSameLight(films, nested, fullPlan, plannedPlan, kMaxLights, p2, n2, seen, seen + idShift);
+                expectSameNearest(films.full, films.planned, idShift, p, reflected, id, p2, n2, mirrored);
+            if (mirrored < 0) continue;
+            expectSameLight(films, nested, fullPlan, plannedPlan, kMaxLights, p2, n2, seen, seen + idShift, mirrored);
             if (::testing::Test::HasFatalFailure()) return;
         }
         if (frame % 4 != 0) continue;  // the renderer's own frames at every 148th
