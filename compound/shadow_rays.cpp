@@ -55,6 +55,7 @@ enum ShadowKind : uint8_t {
     kSphere,           // as kPlain, with Sphere::intersect
     kGroup,
     kRotated,
+    kBlob,
 };
 
 // Whether the object's isEnabled() is true in every state of its tree.
@@ -95,8 +96,9 @@ ShadowKind kindOf(SceneObject& object)
         return group != nullptr && treeAnswersWithoutRecords(*group, false) ? kRotated : kAskedInFull;
     }
     if (type == typeid(Sphere) || type == typeid(TexturedSphere)) return kSphere;
+    if (type == typeid(BlobCluster)) return kBlob;
     if (type == typeid(InnerSphere) || type == typeid(CheckerPlaneY) ||
-        type == typeid(TexturedPlaneY) || type == typeid(BlobCluster))
+        type == typeid(TexturedPlaneY))
         return kPlain;
     const ChildClass found = childClass(object);
     return found == ChildClass::Other || found == ChildClass::Group ? kAskedInFull : kPlain;
@@ -111,6 +113,7 @@ inline bool objectBlocks(const ShadowPlan& plan, int i, const Vec3& point, const
     case kGroup:
         return static_cast<CsgGroup&>(*object).blocksWithin(point, toLight, toLight.dot(toLight), 1.0f);
     case kRotated: return static_cast<RotatedObject&>(*object).blocks(point, toLight);
+    case kBlob: return static_cast<BlobCluster&>(*object).blocks(point, toLight);
     case kSphere: {
         const Sphere& sphere = static_cast<const Sphere&>(*object);
         t = sphereDistance(point, toLight, sphere.position, sphere.radiusSquared);
