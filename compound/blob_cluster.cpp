@@ -6,7 +6,7 @@ namespace {
 
 constexpr float kInfluenceRadiusSquared = 16.0f;
 constexpr float kThreshold = 144.0f;
-constexpr float kBoundRadiusSquared = 147.0f;  // every influence sphere fits inside
+constexpr float kBoundRadiusSquared = kBlobBoundRadiusSquared;
 constexpr int kMarchSteps = 32;
 constexpr float kStepFraction = 0.03125f;
 constexpr float kNoEntryYet = 999.0f;

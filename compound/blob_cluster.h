@@ -10,6 +10,7 @@
 #include "raytrace/vec3.h"
 
 constexpr int kMaxBlobBalls = 32;
+constexpr float kBlobBoundRadiusSquared = 147.0f;  // about position: every influence sphere fits inside
 
 class BlobCluster : public SceneObject {
 public:

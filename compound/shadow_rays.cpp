@@ -150,6 +150,12 @@ void planShadowRays(Scene& scene, ShadowPlan& plan)
         const ShadowKind kind = kindOf(*scene.active[i]);
         if (kind == kAskedInFull) return;
         plan.kinds[i] = kind;
+        SceneObject& object = *scene.active[i];
+        plan.bounded[i] = kind == kSphere || kind == kGroup || kind == kBlob;
+        plan.boundCentre[i] = object.position;
+        plan.boundRadiusSquared[i] = kind == kSphere ? static_cast<Sphere&>(object).radiusSquared
+                                   : kind == kGroup  ? static_cast<CsgGroup&>(object).boundRadiusSquared
+                                                     : kBlobBoundRadiusSquared;
     }
     for (int8_t& last : plan.lastBlocker) last = -1;
     plan.blocked = blockedWithoutRecords;

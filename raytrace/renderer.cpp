@@ -6,6 +6,7 @@
 #include "raytrace/scene_queries.h"
 #include "raytrace/shade_value.h"
 #include "raytrace/sphere.h"
+#include "raytrace/view_culling.h"
 
 namespace {
 
@@ -75,15 +76,41 @@ struct FrameLights {
 // renderFrame's working memory: static so that the frame loop allocates nothing.
 RenderScratch frameScratch;
 
+// The objects and light spheres a view ray may hit (view_culling.h): the rest would miss.
+struct ViewRun {
+    const uint8_t* visible;
+    int count;
+    uint32_t lightBits;
+};
+
+// nearestActive from the camera over the objects of the run, where the plan holds; else over all.
+inline int nearestSeen(const ShadowPlan& plan, const ViewRun& run, const Vec3& camera, const Vec3& d, float& distance)
+{
+    if (plan.blocked == nullptr) return nearestActive(plan.active, plan.count, camera, d, 0, distance);
+    distance = kNoHitDistance;
+    int best = -1;
+    for (int k = 0; k < run.count; ++k) {
+        const int i = run.visible[k];
+        const float t = plan.active[i]->intersect(camera, d);
+        if (t > 0.0f && t < distance) {
+            distance = t;
+            best = i;
+        }
+    }
+    return best;
+}
+
 // The intensity of one cell whose view ray is d.
-inline float traceCell(Scene& scene, ShadowPlan& shadows, const FrameLights& lights, const Vec3& d, uint8_t& colour)
+inline float traceCell(Scene& scene, ShadowPlan& shadows, const ViewRun& run, const FrameLights& lights,
+                       const Vec3& d, uint8_t& colour)
 {
     const Vec3& camera = scene.cameraPosition;
     float acc = 0.0f;
     float nearest;
-    const int best = plannedNearest(shadows, camera, d, 0, -1, nearest);
+    const int best = nearestSeen(shadows, run, camera, d, nearest);
     if (best < 0) {
         for (int32_t j = 0; j < lights.count; ++j) {
+            if ((run.lightBits & (1u << j)) == 0) continue;
             Sphere* light = lights.spheres[j];
             if (light->intersect(camera, d) > 0.0f) acc = addGlow(acc, kDirectGlow, d, light->hitNormal);
         }
@@ -93,6 +120,7 @@ inline float traceCell(Scene& scene, ShadowPlan& shadows, const FrameLights& lig
 
     // Light spheres in front of the surface.
     for (int32_t j = 0; j < lights.count; ++j) {
+        if ((run.lightBits & (1u << j)) == 0) continue;
         Sphere* light = lights.spheres[j];
         const float t = light->intersect(camera, d);
         if (t > 0.0f && t < nearest) acc = addGlow(acc, kDirectGlow, d, light->hitNormal);
@@ -189,6 +217,8 @@ void renderRowsFrom(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t hei
     shadows.active = scene.active;
     shadows.count = scene.activeCount;
     if (scene.planShadows != nullptr) scene.planShadows(scene, shadows);
+    ViewCulling culling;
+    readyViewCulling(culling, shadows, scene.cameraPosition, lights.spheres, lights.count);
 
     // The column wave of the wobble depends on x only.
     RenderScratch::ColumnTurn* columnTurns = scratch.columns;
@@ -204,15 +234,26 @@ void renderRowsFrom(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t hei
         const float dy = static_cast<float>(double(y) - double(height) * 0.5);
         const float rowWave = static_cast<float>(std::sin(8.0 * double(y) / double(height)));
         const Turn rowPitch = turnBy(static_cast<float>(double(pitch) + wobble * double(rowWave) * kWobbleScale));
-        for (uint32_t x = 0; x < width; ++x) {
-            Vec3 d{static_cast<float>(double(x) - double(halfWidth)), dy, focal};
-            rotateZ(d, roll);
-            rotateX(d, rowPitch);
-            rotateY(d, Turn{columnTurns[x].c, columnTurns[x].s});
-            d.normalize();
-            uint8_t colour;
-            const float acc = traceCell(scene, shadows, lights, d, colour);
-            *word++ = shadeValue(acc, colour);
+        for (uint32_t first = 0; first < width; first += kCullRun) {
+            const int n = static_cast<int>(width - first < uint32_t(kCullRun) ? width - first : uint32_t(kCullRun));
+            Vec3 rays[kCullRun];
+            for (int k = 0; k < n; ++k) {
+                const uint32_t x = first + static_cast<uint32_t>(k);
+                Vec3 d{static_cast<float>(double(x) - double(halfWidth)), dy, focal};
+                rotateZ(d, roll);
+                rotateX(d, rowPitch);
+                rotateY(d, Turn{columnTurns[x].c, columnTurns[x].s});
+                d.normalize();
+                rays[k] = d;
+            }
+            uint8_t visible[kObjectSlots];
+            ViewRun run{visible, 0, 0};
+            run.count = visibleFor(culling, shadows.count, lights.count, rays, n, visible, run.lightBits);
+            for (int k = 0; k < n; ++k) {
+                uint8_t colour;
+                const float acc = traceCell(scene, shadows, run, lights, rays[k], colour);
+                *word++ = shadeValue(acc, colour);
+            }
         }
     }
 }

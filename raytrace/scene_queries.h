@@ -79,6 +79,13 @@ struct ShadowPlan {
     uint8_t kinds[kObjectSlots] = {};  // the planner's word on how each active object is asked
     // The object that blocked the last ray of each cache, asked first: any order gives the same answer.
     int8_t lastBlocker[kCaches] = {};
+    // Objects whose intersect has the sphere form of the view-ray culling (renderer.cpp) about
+    // boundCentre with boundRadiusSquared: a = d . d, b = (origin - centre) . d, -1 when a = 0,
+    // when b^2 - a ((origin - centre)^2 - r^2) is negative (or, for some, zero) and when the
+    // sphere lies behind the origin, before anything is written.
+    bool bounded[kObjectSlots] = {};
+    Vec3 boundCentre[kObjectSlots];
+    float boundRadiusSquared[kObjectSlots] = {};
 };
 
 // nearestActive, where the plan holds with the object at excludeIndex (the one that answers to
