@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "render/film_time.h"
-#include "render/render_options.h"
+#include "render/run_options.h"
 
 namespace {
 
@@ -302,7 +302,8 @@ static const OptionRow kOptionTable[] = {
      "parts of a recording joined in order are the whole recording, the\n"
      "parts of a video join with --join",
      "Write only the\n.IR K -th\nof\n.I N\nequal parts of the frames asked for; the parts of a recording joined "
-     "in order are the whole recording, the parts of a video join with\n.BR \\-\\-join .",
+     "in order are the whole recording, the parts of a video join with\n.BR \\-\\-join .\n"
+     "It cuts @SPLIT@, not @WHOLE@.",
      0, false, storeSegment, nullptr},
     {nullptr, "join", "OUTPUT PART...",
      "alone: join video parts made with --segment, in order, into\n"

@@ -14,7 +14,7 @@
 #include "render/console_picture.h"
 #include "render/output.h"
 #include "render/rays_beat.h"
-#include "render/render_options.h"
+#include "render/run_options.h"
 #include "render/soundtrack_clip.h"
 #include "render/video_encoder.h"
 
@@ -36,10 +36,32 @@ int paletteFile(std::string& error)
 
 // Videos of the console look are encoded in chunks on every core; the rays look renders far
 // slower than one ffmpeg encodes, and GIF and WebP go through one ffmpeg as well.
-bool encodesInChunks(const RenderOptions& options, const VideoFormat& format)
+bool encodesInChunks(VideoLook look, const VideoFormat& format)
 {
-    return options.look == VideoLook::Console && format.container != VideoContainer::Gif &&
-           format.container != VideoContainer::Webp;
+    switch (look) {
+    case VideoLook::Console:
+        return format.container != VideoContainer::Gif && format.container != VideoContainer::Webp;
+    case VideoLook::Rays: return false;
+    }
+    return false;
+}
+
+// The pictures' size and how ffmpeg enlarges them.
+void setPictureSize(const RenderOptions& options, VideoFormat& format)
+{
+    switch (options.look) {
+    case VideoLook::Console:
+        format.pictureWidth = kPictureWidth;
+        format.pictureHeight = kPictureHeight;
+        format.scale = options.effectiveScale();
+        format.fixedPalette = true;
+        return;
+    case VideoLook::Rays:
+        format.pictureWidth = options.raysWidth;
+        format.pictureHeight = options.raysHeight;
+        format.scale = 1;
+        return;
+    }
 }
 
 // The RGB picture of a frame, drawn once however many outputs send it.
@@ -54,7 +76,8 @@ const std::vector<uint8_t>& framePicture(const FilmFrame& frame, const RenderOpt
     static FramePicture picture;
     if (picture.number == frame.number) return picture.rgb;
     picture.number = frame.number;
-    if (options.look == VideoLook::Rays) {
+    switch (options.look) {
+    case VideoLook::Rays: {
         const uint16_t width = uint16_t(options.raysWidth), height = uint16_t(options.raysHeight);
         picture.rays.resize(size_t(width) * height);
         picture.rgb.resize(picture.rays.size() * 3);
@@ -69,7 +92,9 @@ const std::vector<uint8_t>& framePicture(const FilmFrame& frame, const RenderOpt
             *rgb++ = colour.green;
             *rgb++ = colour.blue;
         }
-    } else {
+        break;
+    }
+    case VideoLook::Console: {
         static uint8_t indices[kPictureWidth * kPictureHeight];
         picture.rgb.resize(sizeof indices * 3);
         drawConsolePicture(frame.cells, indices);
@@ -78,6 +103,8 @@ const std::vector<uint8_t>& framePicture(const FilmFrame& frame, const RenderOpt
             std::memcpy(rgb, &kConsolePalette[3 * index], 3);
             rgb += 3;
         }
+        break;
+    }
     }
     return picture.rgb;
 }
@@ -88,7 +115,7 @@ enum class Animation { None, Gif, Webp };
 class VideoOutput final : public Output {
 public:
     VideoOutput(const OutputRequest& request, const RenderOptions& options, Animation animation)
-        : Output(request), animation_(animation), rays_(options.look == VideoLook::Rays)
+        : Output(request), animation_(animation), look_(options.look)
     {
     }
 
@@ -111,8 +138,15 @@ public:
                                                      : " names no video container (.mp4, .webm, .mkv)");
         return false;
     }
-    FrameNeed need() const override { return rays_ ? FrameNeed::Scene : FrameNeed::Cells; }
-    bool usesStillCrew() const override { return rays_; }
+    FrameNeed need() const override
+    {
+        switch (look_) {
+        case VideoLook::Console: return FrameNeed::Cells;
+        case VideoLook::Rays: return FrameNeed::Scene;  // it renders pictures of its own
+        }
+        return FrameNeed::Cells;
+    }
+    bool usesStillCrew() const override { return look_ == VideoLook::Rays; }
     bool usesLook() const override { return true; }
 
     bool start(const OutputRun& run, std::string& error) override
@@ -125,16 +159,7 @@ public:
         else if (animation_ == Animation::Webp) format.container = VideoContainer::Webp;
         else if (!videoContainerFor(path, format.container, error)) return false;
         const bool gif = animation_ != Animation::None;  // no sound; a GIF's extra input is its palette
-        if (rays_) {
-            format.pictureWidth = options.raysWidth;
-            format.pictureHeight = options.raysHeight;
-            format.scale = 1;
-        } else {
-            format.pictureWidth = kPictureWidth;
-            format.pictureHeight = kPictureHeight;
-            format.scale = options.effectiveScale();
-            format.fixedPalette = true;
-        }
+        setPictureSize(options, format);
         format.rateNumerator = options.fps;
         format.rateDenominator = options.every;
         // A file to be replaced is written by ffmpeg through its own opening of the descriptor,
@@ -146,7 +171,7 @@ public:
         // The sound of exactly the part's frames: it starts and ends with them.
         const int64_t firstSample = frameSample(plan.firstFrame, options.fps);
         const int64_t endSample = frameSample(plan.lastFrame + options.every, options.fps);
-        if (encodesInChunks(options, format)) {
+        if (encodesInChunks(look_, format)) {
             ChunkedVideoSetup setup;
             setup.format = format;
             setup.output = file_.descriptor();
@@ -212,7 +237,7 @@ public:
 
 private:
     Animation animation_;
-    bool rays_;
+    VideoLook look_;
     FfmpegProcess encoder_;
     ChunkedVideo chunked_;
 };
