@@ -308,7 +308,7 @@ static const OptionRow kOptionTable[] = {
     {nullptr, "join", "OUTPUT PART...",
      "alone: join video parts made with --segment, in order, into\n"
      "OUTPUT (pictures copied, the sound in step at every join)",
-     "Given first and alone: join the video parts made with\n.BR \\-\\-segment ,\nin order, into\n.IR OUTPUT "
+     "Given first and alone: join the video parts made with\n.BR \\-\\-segment ,\nin order, into\n.I OUTPUT\n"
      "(.mp4, .webm or .mkv, any container the parts use). The pictures are copied; the sound of each part is "
      "decoded, cut to the samples its frames cover and encoded once, so it stays in step at every join.",
      0, false, storeJoin, nullptr},
