@@ -1,8 +1,9 @@
 # Sourced by ./test and ./run: make sure the Debian packages the build needs are present.
 VANTREL_PACKAGES="cmake g++ make pkg-config libgtest-dev libbenchmark-dev libopenmpt-dev
   portaudio19-dev libasound2-dev libjack-jackd2-dev libncurses-dev libxmp-dev zlib1g-dev
-  console-setup-linux dpkg-dev pulseaudio ffmpeg"
+  console-setup-linux dpkg-dev pulseaudio ffmpeg lintian"
 # ffmpeg: vantrel-render --video and --gif run it; the tests decode the videos with it.
+# lintian: the package test checks the Debian package with it.
 
 vantrel_missing_packages() {
   local missing="" p
