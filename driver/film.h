@@ -20,6 +20,13 @@ struct Film {
     int32_t clock = 0;  // 0 before the first frame: the first catch-up counts from clock 0
 };
 
+// A song time in milliseconds as a clock in ticks: (ms * 25) / 3, truncated toward zero
+// (1 ms gives 8, 3 ms give 25, 99810 ms give 831750).
+constexpr int32_t ticksFromMilliseconds(int32_t ms)
+{
+    return static_cast<int32_t>((static_cast<int64_t>(ms) * 25) / 3);
+}
+
 // Whether a frame at clock lies past the end. A negative clock also ends the film (the clock is
 // read as unsigned), which only a broken clock can give.
 constexpr bool filmHasEnded(int32_t clock)

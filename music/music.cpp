@@ -171,11 +171,6 @@ void closeAudio()
 
 } // namespace
 
-int32_t ticksFromMilliseconds(int32_t ms)
-{
-    return static_cast<int32_t>((static_cast<int64_t>(ms) * 25) / 3);
-}
-
 int32_t startMusic()
 {
     if (songHandle || portAudioStarted) return musicOk;

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "driver/film.h"
+
 /// Result codes of startMusic().
 enum MusicResult : int32_t {
     musicOk = 0,             ///< The song is loaded and an output stream is open.
@@ -65,9 +67,4 @@ void setMusicVolume(int32_t volume);
 */
 void stopMusic();
 
-/// Converts a song time in milliseconds to ticks: (ms * 25) / 3, truncated toward zero.
-/**
-  \param ms Song time in milliseconds.
-  \return The clock in ticks: 1 ms gives 8, 3 ms give 25, 99810 ms give 831750.
-*/
-int32_t ticksFromMilliseconds(int32_t ms);
+// ticksFromMilliseconds, the song time in ticks, is the film's (driver/film.h).
