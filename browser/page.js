@@ -154,16 +154,20 @@ function stopSound() {
   audio.context.close().catch(() => {});
 }
 
-// The song time now being heard, from the output's own timestamp: its context time (the frame the
-// device plays now) less the output latency it reports on top, at the performance time given.
-// null when the output has not reported a time yet.
+// The song's stream time being heard now, as the output reports it: getOutputTimestamp's context
+// time is the frame the device plays at its performance time (already behind the context's
+// currentTime by the output latency: in Chromium here currentTime ran 37 ms ahead of it with an
+// outputLatency of 32 ms). Without that call, currentTime less outputLatency, now. null while the
+// output has not reported a time yet.
 function heardPosition(audio) {
   const context = audio.context;
-  if (context.state !== 'running' || !context.getOutputTimestamp) return null;
+  if (context.state !== 'running') return null;
+  if (!context.getOutputTimestamp) {
+    return { wall: performance.now(), stream: context.currentTime - (context.outputLatency || 0) };
+  }
   const stamp = context.getOutputTimestamp();
   if (!stamp.performanceTime || !stamp.contextTime) return null;
-  return { wall: stamp.performanceTime, stream: stamp.contextTime, latency: context.outputLatency || 0,
-           currentTime: context.currentTime };
+  return { wall: stamp.performanceTime, stream: stamp.contextTime };
 }
 
 // The frame's clock in ticks: the heard song position steered as the terminal demo's clock is, or
@@ -175,7 +179,7 @@ function frameClock(now, log) {
     const heard = heardPosition(audio);
     if (heard && heard.wall * 1000 !== page.lastReportWall) {
       page.lastReportWall = heard.wall * 1000;
-      Module._vantrelOutputReport(page.lastReportWall, (heard.stream - heard.latency) * 1e6);
+      Module._vantrelOutputReport(page.lastReportWall, heard.stream * 1e6);
     }
     const micros = Module._vantrelSteeredClock(now * 1000, page.lastReportWall,
                                                audio.startContextTime * 1e6, audio.startWall * 1000);
@@ -333,20 +337,58 @@ const BENCH_SCENES = [
   ['tubes again', 640000], ['finale', 755000],
 ];
 
-// Every frame of the schedule (60 fps unless fps=N) rendered, mapped and drawn, each timed.
-function testBench(fps) {
+// Plays the film through at a low frame rate, so that the browser has compiled every scene's code
+// with its optimising compiler before the film is shown (it starts with a quick baseline compiler
+// and optimises a function only once it has run a while: the first tube frames would take twice
+// their time). Steps of a few frames, until done or until the film starts; all at once with no done.
+function warmUp(done) {
   Module._vantrelStartFilm();
   const end = Module._vantrelEndClock();
+  let frame = 0;
+  const step = () => {
+    if (page.playing) return;
+    for (let i = 0; i < 8; ++i, ++frame) {
+      const clock = Module._vantrelScheduleClock(frame, 4);
+      if (clock >= end) {
+        page.warm = true;
+        if (done) done();
+        return;
+      }
+      Module._vantrelCells(clock);
+    }
+    if (done) setTimeout(step, 0);
+    else step();
+  };
+  step();
+}
+
+// Every frame of the schedule (60 fps unless fps=N) rendered, mapped and drawn, each timed, after
+// the warm-up that precedes every showing. The film is played passes=N times (3 unless told) and
+// each frame keeps its shortest time, so that what other programs on the machine take from this
+// one does not count as the film's. (Timed in one task: under a virtual-time budget the clock
+// stands still between tasks.)
+function testBench(fps, passes) {
+  warmUp(null);
+  const end = Module._vantrelEndClock();
+  const times = [];
+  const clocks = [];
+  for (let pass = 0; pass < passes; ++pass) {
+    Module._vantrelStartFilm();
+    for (let frame = 0; ; ++frame) {
+      const clock = Module._vantrelScheduleClock(frame, fps);
+      if (clock >= end) break;
+      const begin = performance.now();
+      showPicture(Module._vantrelFrame(clock, 0, 0, 0));
+      const ms = performance.now() - begin;
+      times[frame] = pass === 0 ? ms : Math.min(times[frame], ms);
+      clocks[frame] = clock;
+    }
+  }
   const scenes = BENCH_SCENES.map(([name, from]) => ({ name, from, frames: 0, total: 0, worst: 0 }));
   let worst = { ms: 0, clock: 0 };
   let total = 0;
-  let frames = 0;
-  for (let frame = 0; ; ++frame) {
-    const clock = Module._vantrelScheduleClock(frame, fps);
-    if (clock >= end) break;
-    const begin = performance.now();
-    showPicture(Module._vantrelFrame(clock, 0, 0, 0));
-    const ms = performance.now() - begin;
+  times.forEach((ms, frame) => {
+    const clock = clocks[frame];
     let scene = scenes[0];
     for (const candidate of scenes) if (clock >= candidate.from) scene = candidate;
     scene.frames += 1;
@@ -354,11 +396,10 @@ function testBench(fps) {
     scene.worst = Math.max(scene.worst, ms);
     if (ms > worst.ms) worst = { ms, clock };
     total += ms;
-    ++frames;
-  }
+  });
   const lines = scenes.map((s) => `${s.name}: ${s.frames} frames, mean ${(s.total / s.frames).toFixed(2)} ms, ` +
                                   `worst ${s.worst.toFixed(2)} ms`);
-  lines.push(`all: ${frames} frames at ${fps} fps, mean ${(total / frames).toFixed(2)} ms`);
+  lines.push(`all: ${times.length} frames at ${fps} fps, best of ${passes} passes, mean ${(total / times.length).toFixed(2)} ms`);
   lines.push(`worst frame: ${worst.ms.toFixed(2)} ms at clock ${worst.clock}`);
   writeResult(`${lines.join('\n')}\ndone\n`);
 }
@@ -412,7 +453,7 @@ function pageReady() {
   }
   if (options.test === 'bench') {
     setStartScreen(false);
-    testBench(fps);
+    testBench(fps, Math.max(1, parseInt(options.passes || '3', 10) || 3));
     return;
   }
   window.addEventListener('keydown', onKeyDown);
@@ -432,6 +473,7 @@ function pageReady() {
   }
   setStartScreen(true);
   decodeSong();
+  warmUp(() => {});
 }
 
 var Module = { onRuntimeInitialized: pageReady };

@@ -1,9 +1,10 @@
 # Sourced by ./test and ./run: make sure the Debian packages the build needs are present.
 VANTREL_PACKAGES="cmake g++ make pkg-config libgtest-dev libbenchmark-dev libopenmpt-dev
   portaudio19-dev libasound2-dev libjack-jackd2-dev libncurses-dev libxmp-dev zlib1g-dev
-  console-setup-linux dpkg-dev pulseaudio ffmpeg emscripten chromium"
+  console-setup-linux dpkg-dev pulseaudio ffmpeg emscripten chromium python3"
 # ffmpeg: vantrel-render --video and --gif run it; the tests decode the videos with it; the web
-# page's soundtrack is encoded with it. emscripten builds the web page (./web), chromium tests it.
+# page's soundtrack is encoded with it. emscripten builds the web page (./web); chromium runs it in
+# the tests, driven by a Python script.
 
 vantrel_missing_packages() {
   local missing="" p
@@ -38,7 +39,10 @@ vantrel_build_web_page() {
   # Debian's emscripten finds its JavaScript modules (acorn, for its optimiser) in Debian's
   # folder; a node that is not Debian's own (or a newer build of it) does not look there.
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-  emcmake cmake -S . -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DVANTREL_NATIVE_BIN="$native_bin" >/dev/null
+  # emcmake tells its command line on standard error: kept for a failure.
+  mkdir -p "$web_build"
+  emcmake cmake -S . -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DVANTREL_NATIVE_BIN="$native_bin" \
+    >"$web_build/configure.log" 2>&1 || { cat "$web_build/configure.log" >&2; return 1; }
   cmake --build "$web_build" -j "$(vantrel_jobs)"
 }
 
