@@ -35,6 +35,7 @@ const page = {
   wallStart: 0,      // with no sound: the wall time of the song's start (ms)
   lastReportWall: 0, // wall time (us) of the output's latest timestamp
   grabPending: false,
+  clock: 0,          // the clock of the frame last shown
   onFrameLogged: null,
 };
 
@@ -229,6 +230,7 @@ function playFrame() {
   }
   const grab = page.grabPending;
   page.grabPending = false;
+  page.clock = clock;
   showPicture(Module._vantrelFrame(clock, page.manual ? 1 : 0, page.showFps ? 1 : 0, grab ? 1 : 0));
   if (grab) offerStill(Module._vantrelStillPicture());
   requestAnimationFrame(playFrame);
