@@ -20,6 +20,7 @@
 #include "raytrace/scene_object.h"
 #include "render/console_picture.h"
 #include "render/frame_schedule.h"
+#include "timeline/clock_units.h"
 
 namespace {
 
@@ -132,7 +133,10 @@ EMSCRIPTEN_KEEPALIVE uint32_t* vantrelPicture()
 
 EMSCRIPTEN_KEEPALIVE int32_t vantrelScheduleClock(int32_t frame, int32_t fps) { return scheduleClock(frame, fps); }
 EMSCRIPTEN_KEEPALIVE int32_t vantrelEndClock() { return kFilmEndClock; }
-EMSCRIPTEN_KEEPALIVE int32_t vantrelTicks(int32_t milliseconds) { return ticksFromMilliseconds(milliseconds); }
+EMSCRIPTEN_KEEPALIVE int32_t vantrelTicks(int32_t milliseconds)
+{
+    return static_cast<int32_t>(ticksFromSongMilliseconds(milliseconds));
+}
 
 // The last still as RGBA bytes, rows from the top.
 EMSCRIPTEN_KEEPALIVE uint8_t* vantrelStillPicture() { return stillRgba; }

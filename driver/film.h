@@ -8,24 +8,13 @@
 
 #include "raytrace/renderer.h"
 #include "raytrace/scene.h"
-
-// The first clock at which the film has ended: the last frame lies before it.
-constexpr int32_t kFilmEndClock = 831750;
-// The clock of the timeline call that runs every script's set-up before the first frame.
-constexpr int32_t kFilmSetupClock = -500;
+#include "timeline/clock_units.h"  // kFilmEndClock, kFilmSetupClock
 
 // A film in play: the scene it is played in, and the clock of its current frame.
 struct Film {
     Scene& scene;
     int32_t clock = 0;  // 0 before the first frame: the first catch-up counts from clock 0
 };
-
-// A song time in milliseconds as a clock in ticks: (ms * 25) / 3, truncated toward zero
-// (1 ms gives 8, 3 ms give 25, 99810 ms give 831750).
-constexpr int32_t ticksFromMilliseconds(int32_t ms)
-{
-    return static_cast<int32_t>((static_cast<int64_t>(ms) * 25) / 3);
-}
 
 // Whether a frame at clock lies past the end. A negative clock also ends the film (the clock is
 // read as unsigned), which only a broken clock can give.

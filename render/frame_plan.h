@@ -1,0 +1,31 @@
+// The frames a run writes: the schedule's frames in --from .. --to that are a multiple of --every,
+// of them the part that --segment asks for. Worked out once, when the options are read; every
+// output that writes frames follows it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct RenderOptions;
+
+struct FramePlan {
+    int64_t totalFrames = 0;     // frames of the whole selection (every part)
+    int64_t originFrame = -1;    // schedule number of its first frame
+    int64_t firstFrame = -1;     // first and last frame of this part (-1: none)
+    int64_t lastFrame = -1;
+    int64_t partFrames = 0;
+    int64_t firstIndex = 0;      // index of the part's first frame in the whole selection
+    int64_t previousFrame = -1;  // the selected frame before the part; -1 in the first part
+    bool lastPart = true;
+    bool wholeFilm = true;       // neither --from, --to nor --segment narrows the film
+};
+
+/// Works out options.plan and narrows options.fromClock and toClock to the part that --segment
+/// asks for. False with a message when the frames asked for cannot be split that way.
+bool planFrames(RenderOptions& options, std::string& error);
+
+/// Whether frame number k at clock is one the plan writes (once planFrames has narrowed the range).
+bool planSelects(const RenderOptions& options, int64_t frame, int32_t clock);
+
+/// Song millisecond of frame k at fps frames per second.
+inline int64_t frameMillisecond(int64_t frame, int32_t fps) { return frame * 1000 / fps; }
