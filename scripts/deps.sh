@@ -1,10 +1,11 @@
 # Sourced by ./test and ./run: make sure the Debian packages the build needs are present.
 VANTREL_PACKAGES="cmake g++ make pkg-config libgtest-dev libbenchmark-dev libopenmpt-dev
   portaudio19-dev libasound2-dev libjack-jackd2-dev libncurses-dev libxmp-dev zlib1g-dev
-  console-setup-linux dpkg-dev pulseaudio ffmpeg emscripten chromium python3"
+  console-setup-linux dpkg-dev pulseaudio ffmpeg lintian emscripten chromium python3"
 # ffmpeg: vantrel-render --video and --gif run it; the tests decode the videos with it; the web
-# page's soundtrack is encoded with it. emscripten builds the web page (./web); chromium runs it in
-# the tests, driven by a Python script.
+# page's soundtrack is encoded with it.
+# lintian: the package test checks the Debian package with it.
+# emscripten builds the web page (./web); chromium runs it in the tests, driven by a Python script.
 
 vantrel_missing_packages() {
   local missing="" p
