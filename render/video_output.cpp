@@ -235,6 +235,10 @@ public:
         return false;
     }
 
+    // The encoders may still be writing into the file: the destructor stops them first and then
+    // drops the file.
+    void abandon() override {}
+
 private:
     Animation animation_;
     VideoLook look_;
