@@ -59,13 +59,7 @@ const std::vector<uint8_t>& framePicture(const FilmFrame& frame, const RenderOpt
         picture.rgb.resize(picture.rays.size() * 3);
         if (!renderPictureOnCrew(*frame.scene, picture.rays.data(), width, height))
             renderFrame(*frame.scene, picture.rays.data(), width, height);
-        uint8_t* rgb = picture.rgb.data();
-        for (uint32_t shade : picture.rays) {
-            const StillColour colour = stillColour(shade);
-            *rgb++ = colour.red;
-            *rgb++ = colour.green;
-            *rgb++ = colour.blue;
-        }
+        shadesToRgb(picture.rays.data(), picture.rays.size(), picture.rgb.data());
     } else {
         static uint8_t indices[kPictureWidth * kPictureHeight];
         picture.rgb.resize(sizeof indices * 3);
