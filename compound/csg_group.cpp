@@ -13,15 +13,7 @@ CsgGroup::CsgGroup(float x, float y, float z, int32_t kind)
     // Most children's hits are never picked: those that normalise their normal leave it to
     // chooseHit. Only chooseHit reads a child's normal, right after the child's intersect.
     for (int i = 0; i < childCount; ++i) {
-        switch (childClass(*children[i])) {
-        case ChildClass::Sphere:
-        case ChildClass::CylinderY:
-        case ChildClass::CylinderZ:
-        case ChildClass::InnerCylinderX:
-        case ChildClass::InnerCylinderY:
-        case ChildClass::InnerCylinderZ: children[i]->normalisedByOwner = true; break;
-        default: break;
-        }
+        if (childClass(*children[i]) == ChildClass::Curved) children[i]->normalisedByOwner = true;
     }
 }
 
@@ -194,7 +186,7 @@ float CsgGroup::chooseHit(float t)
 CsgGroup::ClipShapes CsgGroup::clipsReadOnlyShape()
 {
     if (clipShapes == ClipShapes::Unknown) {
-        // Every class listed in childClass answers contains() from its shape alone (planes keep
+        // Every Plain, Curved and Group child answers contains() from its shape alone (planes keep
         // their fixed normal, a group's contains is the base's false); any other class might not.
         int groups = 0;
         bool listed = true;

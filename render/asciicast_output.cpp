@@ -2,7 +2,7 @@
 // plan. A later --segment part starts from the screen of the frame before it.
 #include "render/asciicast.h"
 #include "render/output.h"
-#include "render/render_options.h"
+#include "render/run_options.h"
 
 namespace {
 

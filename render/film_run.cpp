@@ -83,7 +83,7 @@ bool rendersFrame(const OutputRun& outputs, int64_t k, int32_t clock)
 {
     const RenderOptions& options = outputs.options;
     return isTimedFrame(options, clock) ||
-           anyOutputTakes(outputs, k, clock, planSelects(options, k, clock), FrameNeed::Shades);
+           anyOutputTakes(outputs, k, clock, options.selects(k, clock), FrameNeed::Shades);
 }
 
 // Renders the current frame as far as the outputs need it, or takes it from the crew.
@@ -120,7 +120,7 @@ bool playSchedule(ScheduleRun& run, std::string& error)
         const int32_t clock = scheduleClock(k, options.fps);
         if (filmHasEnded(clock)) return true;
         advanceFilm(run.film, clock);
-        FilmFrame frame{k, clock, planSelects(options, k, clock), &run.film.scene, nullptr, nullptr};
+        FilmFrame frame{k, clock, options.selects(k, clock), &run.film.scene, nullptr, nullptr};
         const bool timed = isTimedFrame(options, clock);
         if (!timed && !anyOutputTakes(run.outputs, k, clock, frame.selected, FrameNeed::Scene)) continue;
         run.benchFrames += timed;

@@ -1,35 +1,26 @@
 #include "render/frame_plan.h"
 
-#include "render/render_options.h"
+#include "driver/film.h"
+#include "render/frame_schedule.h"
 
-namespace {
-
-bool inSelection(const RenderOptions& options, int64_t frame, int32_t clock)
+bool inSelection(const FrameSelection& selection, int64_t frame, int32_t clock)
 {
-    return clock >= options.fromClock && clock < options.toClock && frame % options.every == 0;
+    return clock >= selection.fromClock && clock < selection.toClock && frame % selection.every == 0;
 }
 
-}  // namespace
-
-bool planSelects(const RenderOptions& options, int64_t frame, int32_t clock)
+bool planFrames(FrameSelection& selection, bool framesWanted, FramePlan& plan, std::string& error)
 {
-    return options.wantsFrames() && inSelection(options, frame, clock);
-}
-
-bool planFrames(RenderOptions& options, std::string& error)
-{
-    FramePlan& plan = options.plan;
     plan = FramePlan{};
-    plan.wholeFilm = options.fromClock == 0 && options.toClock == kFilmEndClock && options.segments == 1;
+    plan.wholeFilm = selection.fromClock == 0 && selection.toClock == kFilmEndClock && selection.segments == 1;
     for (int64_t k = 0;; ++k) {
-        const int32_t clock = scheduleClock(k, options.fps);
+        const int32_t clock = scheduleClock(k, selection.fps);
         if (filmHasEnded(clock)) break;
-        if (!inSelection(options, k, clock)) continue;
+        if (!inSelection(selection, k, clock)) continue;
         if (plan.originFrame < 0) plan.originFrame = k;
         ++plan.totalFrames;
     }
-    const int64_t parts = options.segments, part = options.segment;
-    if (plan.totalFrames == 0 && options.wantsFrames()) {
+    const int64_t parts = selection.segments, part = selection.segment;
+    if (plan.totalFrames == 0 && framesWanted) {
         error = "no frame of the film lies in the range asked for";
         return false;
     }
@@ -46,9 +37,9 @@ bool planFrames(RenderOptions& options, std::string& error)
     plan.lastPart = part == parts;
     int64_t index = 0, nextFrame = -1;
     for (int64_t k = 0;; ++k) {
-        const int32_t clock = scheduleClock(k, options.fps);
+        const int32_t clock = scheduleClock(k, selection.fps);
         if (filmHasEnded(clock)) break;
-        if (!inSelection(options, k, clock)) continue;
+        if (!inSelection(selection, k, clock)) continue;
         if (index == firstIndex - 1) plan.previousFrame = k;
         if (index == firstIndex) plan.firstFrame = k;
         if (index == endIndex - 1) plan.lastFrame = k;
@@ -56,8 +47,8 @@ bool planFrames(RenderOptions& options, std::string& error)
         ++index;
     }
     if (parts > 1 && plan.firstFrame >= 0) {
-        options.fromClock = scheduleClock(plan.firstFrame, options.fps);
-        if (nextFrame >= 0) options.toClock = scheduleClock(nextFrame, options.fps);
+        selection.fromClock = scheduleClock(plan.firstFrame, selection.fps);
+        if (nextFrame >= 0) selection.toClock = scheduleClock(nextFrame, selection.fps);
     }
     return true;
 }

@@ -6,7 +6,19 @@
 #include <cstdint>
 #include <string>
 
-struct RenderOptions;
+/// The frames asked for: frame k at clock is selected when fromClock <= clock < toClock and k is
+/// a multiple of every; --segment K/N asks for part K of N.
+struct FrameSelection {
+    int32_t fps = 60;
+    int32_t fromClock = 0;
+    int32_t toClock = 0;
+    int32_t every = 1;
+    int32_t segment = 1;
+    int32_t segments = 1;
+};
+
+/// Whether frame k at clock is in the selection's range and a multiple of its every.
+bool inSelection(const FrameSelection& selection, int64_t frame, int32_t clock);
 
 struct FramePlan {
     int64_t totalFrames = 0;     // frames of the whole selection (every part)
@@ -20,12 +32,10 @@ struct FramePlan {
     bool wholeFilm = true;       // neither --from, --to nor --segment narrows the film
 };
 
-/// Works out options.plan and narrows options.fromClock and toClock to the part that --segment
-/// asks for. False with a message when the frames asked for cannot be split that way.
-bool planFrames(RenderOptions& options, std::string& error);
-
-/// Whether frame number k at clock is one the plan writes (once planFrames has narrowed the range).
-bool planSelects(const RenderOptions& options, int64_t frame, int32_t clock);
+/// Works out the plan of selection and narrows its fromClock and toClock to the part that its
+/// segment asks for. False with a message when the selection has no frame although frames are
+/// wanted, or cannot be split that way.
+bool planFrames(FrameSelection& selection, bool framesWanted, FramePlan& plan, std::string& error);
 
 /// Song millisecond of frame k at fps frames per second.
 inline int64_t frameMillisecond(int64_t frame, int32_t fps) { return frame * 1000 / fps; }

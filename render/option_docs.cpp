@@ -1,5 +1,7 @@
 // --help, the manual page and the bash completion, written from the option table.
 #include <algorithm>
+#include <cstring>
+#include <utility>
 #include <string>
 
 #include "render/option_table.h"
@@ -36,6 +38,22 @@ std::string sectionTitle(const OptionRow& row)
     std::string title = row.heading;
     title.erase(0, title.find_first_not_of('\n'));
     return title.substr(0, std::min(title.find(" ("), title.find(':')));
+}
+
+// man with @SPLIT@ and @WHOLE@ replaced by the outputs that --segment cuts and those it does not.
+std::string withOutputLists(std::string man)
+{
+    std::string split, whole;
+    for (const OptionRow& row : optionTable()) {
+        if (!row.make) continue;
+        std::string& list = row.splitBySegment ? split : whole;
+        list += (list.empty() ? "" : ", ") + roffDashes(std::string("--") + row.name);
+    }
+    for (const auto& [marker, list] : {std::pair{"@SPLIT@", split}, std::pair{"@WHOLE@", whole}}) {
+        const size_t at = man.find(marker);
+        if (at != std::string::npos) man.replace(at, std::strlen(marker), list);
+    }
+    return man;
 }
 
 }  // namespace
@@ -84,7 +102,7 @@ void printManualPage(std::FILE* out, const std::string& page)
         const std::string name = roffDashes(std::string("--") + row.name);
         if (row.value) options += ".BI " + name + " \" " + row.value + "\"\n";
         else options += ".B " + name + "\n";
-        options += std::string(row.man) + "\n";
+        options += withOutputLists(row.man) + "\n";
     }
     const std::string marker = "@OPTIONS@\n";
     const size_t at = page.find(marker);

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "render/film_time.h"
-#include "render/render_options.h"
+#include "render/run_options.h"
 
 namespace {
 
@@ -267,7 +267,8 @@ static const OptionRow kOptionTable[] = {
      "parts of a recording joined in order are the whole recording, the\n"
      "parts of a video join with ffmpeg's concat",
      "Write only the\n.IR K -th\nof\n.I N\nequal parts of the frames asked for; the parts of a recording joined "
-     "in order are the whole recording, the parts of a video join with ffmpeg's concat.",
+     "in order are the whole recording, the parts of a video join with ffmpeg's concat.\n"
+     "It cuts @SPLIT@, not @WHOLE@.",
      0, false, storeSegment, nullptr},
     {nullptr, "quiet", nullptr, "no progress line (it is shown only when standard error is a terminal)",
      "No progress line (it is shown only when standard error is a terminal).", 0, false, storeQuiet, nullptr},

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/render_options.h"
+#include "render/run_options.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "render/file_pattern.h"
 #include "render/output.h"
 #include "render/picture_writers.h"
-#include "render/render_options.h"
+#include "render/run_options.h"
 
 namespace {
 

@@ -6,17 +6,6 @@
 #include "render/film_time.h"
 #include "render/option_table.h"
 
-bool RenderOptions::wantsFrames() const
-{
-    return std::any_of(outputs.begin(), outputs.end(), [](const auto& output) { return output->followsPlan(); });
-}
-
-bool RenderOptions::wantsSchedule() const
-{
-    return bench || std::any_of(outputs.begin(), outputs.end(),
-                                [](const auto& output) { return output->need() != FrameNeed::Nothing; });
-}
-
 namespace {
 
 // One option as the command line gave it: its row, as written ("--name"), and its values.
@@ -123,6 +112,15 @@ std::string pastTheLastFrame(const std::string& option, int32_t clock, int32_t f
            std::to_string(lastScheduleClock(fps)) + ")";
 }
 
+// "--state, --shades, ...": the output options of the table.
+std::string outputOptions()
+{
+    std::string names;
+    for (const OptionRow& row : optionTable())
+        if (row.make) names += std::string(names.empty() ? "--" : ", --") + row.name;
+    return names;
+}
+
 // The outputs that use --look, --scale and --size.
 bool drawsPictures(const RenderOptions& options)
 {
@@ -133,20 +131,15 @@ bool drawsPictures(const RenderOptions& options)
 // The settings of the pictures of --video and --gif.
 bool checkLook(const RenderOptions& options, std::string& error)
 {
-    if (options.look == VideoLook::Rays) {
-        if (!drawsPictures(options)) {
-            error = "--look rays is for --video and --gif";
-            return false;
-        }
-        if (options.raysWidth == 0) {
-            error = "--look rays needs --size WxH";
-            return false;
-        }
-        if (options.scale > 0) {
-            error = "--scale is for the console look; the rays look takes --size";
-            return false;
-        }
-    } else if (options.raysWidth > 0) {
+    switch (options.look) {
+    case VideoLook::Rays:
+        if (!drawsPictures(options)) error = "--look rays is for --video and --gif";
+        else if (options.raysWidth == 0) error = "--look rays needs --size WxH";
+        else if (options.scale > 0) error = "--scale is for the console look; the rays look takes --size";
+        else return true;
+        return false;
+    case VideoLook::Console:
+        if (options.raysWidth == 0) return true;
         error = "--size is for --look rays";
         return false;
     }
@@ -174,8 +167,7 @@ bool checkCombination(RenderOptions& options, std::string& error)
     for (const auto& output : options.outputs)
         if (!output->check(options, error)) return false;
     if (options.outputs.empty() && !options.bench) {
-        error = "nothing to do: ask for an output (--state, --shades, --cells, --png, --still, --wav, --video, "
-                "--gif, --asciicast) or --bench";
+        error = "nothing to do: ask for an output (" + outputOptions() + ") or --bench";
         return false;
     }
     return checkLook(options, error);
@@ -200,6 +192,12 @@ ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions
     }
     if (info.help) return ParseOutcome::ShowHelp;
     if (info.version) return ParseOutcome::ShowVersion;
+    if (!checkCombination(options, error)) return ParseOutcome::BadUsage;
     // The plan narrows the range to the --segment part.
-    return checkCombination(options, error) && planFrames(options, error) ? ParseOutcome::Run : ParseOutcome::BadUsage;
+    FrameSelection selection{options.fps, options.fromClock, options.toClock, options.every, options.segment,
+                             options.segments};
+    if (!planFrames(selection, options.wantsFrames(), options.plan, error)) return ParseOutcome::BadUsage;
+    options.fromClock = selection.fromClock;
+    options.toClock = selection.toClock;
+    return ParseOutcome::Run;
 }

@@ -3,7 +3,7 @@
 #include "render/frame_schedule.h"
 #include "render/output.h"
 #include "render/picture_writers.h"
-#include "render/render_options.h"
+#include "render/run_options.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "render/chunked_video.h"
 #include "render/console_picture.h"
 #include "render/output.h"
-#include "render/render_options.h"
+#include "render/run_options.h"
 #include "render/soundtrack_clip.h"
 #include "render/video_encoder.h"
 
@@ -35,10 +35,31 @@ int paletteFile(std::string& error)
 
 // H.264 of the console look is encoded in chunks on every core; the rays look renders far slower
 // than one ffmpeg encodes, and VP9 and GIF go through one ffmpeg as well.
-bool encodesInChunks(const RenderOptions& options, const VideoFormat& format)
+bool encodesInChunks(VideoLook look, const VideoFormat& format)
 {
-    return options.look == VideoLook::Console &&
-           (format.container == VideoContainer::Mp4 || format.container == VideoContainer::Mkv);
+    switch (look) {
+    case VideoLook::Console: return format.container == VideoContainer::Mp4 || format.container == VideoContainer::Mkv;
+    case VideoLook::Rays: return false;
+    }
+    return false;
+}
+
+// The pictures' size and how ffmpeg enlarges them.
+void setPictureSize(const RenderOptions& options, VideoFormat& format)
+{
+    switch (options.look) {
+    case VideoLook::Console:
+        format.pictureWidth = kPictureWidth;
+        format.pictureHeight = kPictureHeight;
+        format.scale = options.effectiveScale();
+        format.fixedPalette = true;
+        return;
+    case VideoLook::Rays:
+        format.pictureWidth = options.raysWidth;
+        format.pictureHeight = options.raysHeight;
+        format.scale = 1;
+        return;
+    }
 }
 
 // The RGB picture of a frame, drawn once however many outputs send it.
@@ -53,7 +74,8 @@ const std::vector<uint8_t>& framePicture(const FilmFrame& frame, const RenderOpt
     static FramePicture picture;
     if (picture.number == frame.number) return picture.rgb;
     picture.number = frame.number;
-    if (options.look == VideoLook::Rays) {
+    switch (options.look) {
+    case VideoLook::Rays: {
         const uint16_t width = uint16_t(options.raysWidth), height = uint16_t(options.raysHeight);
         picture.rays.resize(size_t(width) * height);
         picture.rgb.resize(picture.rays.size() * 3);
@@ -62,7 +84,9 @@ const std::vector<uint8_t>& framePicture(const FilmFrame& frame, const RenderOpt
             renderFrame(*frame.scene, picture.rays.data(), width, height);
             shadesToRgb(picture.rays.data(), picture.rays.size(), picture.rgb.data());
         }
-    } else {
+        break;
+    }
+    case VideoLook::Console: {
         static uint8_t indices[kPictureWidth * kPictureHeight];
         picture.rgb.resize(sizeof indices * 3);
         drawConsolePicture(frame.cells, indices);
@@ -71,6 +95,8 @@ const std::vector<uint8_t>& framePicture(const FilmFrame& frame, const RenderOpt
             std::memcpy(rgb, &kConsolePalette[3 * index], 3);
             rgb += 3;
         }
+        break;
+    }
     }
     return picture.rgb;
 }
@@ -78,7 +104,7 @@ const std::vector<uint8_t>& framePicture(const FilmFrame& frame, const RenderOpt
 class VideoOutput final : public Output {
 public:
     VideoOutput(const OutputRequest& request, const RenderOptions& options, bool gif)
-        : Output(request), gif_(gif), rays_(options.look == VideoLook::Rays)
+        : Output(request), gif_(gif), look_(options.look)
     {
     }
 
@@ -95,8 +121,15 @@ public:
                 (gif_ ? " must end in .gif" : " names no video container (.mp4, .webm, .mkv)");
         return false;
     }
-    FrameNeed need() const override { return rays_ ? FrameNeed::Scene : FrameNeed::Cells; }
-    bool usesStillCrew() const override { return rays_; }
+    FrameNeed need() const override
+    {
+        switch (look_) {
+        case VideoLook::Console: return FrameNeed::Cells;
+        case VideoLook::Rays: return FrameNeed::Scene;  // it renders pictures of its own
+        }
+        return FrameNeed::Cells;
+    }
+    bool usesStillCrew() const override { return look_ == VideoLook::Rays; }
     bool usesLook() const override { return true; }
 
     bool start(const OutputRun& run, std::string& error) override
@@ -107,16 +140,7 @@ public:
         VideoFormat format;
         if (gif_) format.container = VideoContainer::Gif;
         else if (!videoContainerFor(path, format.container, error)) return false;
-        if (rays_) {
-            format.pictureWidth = options.raysWidth;
-            format.pictureHeight = options.raysHeight;
-            format.scale = 1;
-        } else {
-            format.pictureWidth = kPictureWidth;
-            format.pictureHeight = kPictureHeight;
-            format.scale = options.effectiveScale();
-            format.fixedPalette = true;
-        }
+        setPictureSize(options, format);
         format.rateNumerator = options.fps;
         format.rateDenominator = options.every;
         // A file to be replaced is written by ffmpeg through its own opening of the descriptor,
@@ -128,7 +152,7 @@ public:
         // The sound of exactly the part's frames: it starts and ends with them.
         const int64_t firstSample = frameSample(plan.firstFrame, options.fps);
         const int64_t endSample = frameSample(plan.lastFrame + options.every, options.fps);
-        if (encodesInChunks(options, format)) {
+        if (encodesInChunks(look_, format)) {
             ChunkedVideoSetup setup;
             setup.format = format;
             setup.output = file_.descriptor();
@@ -194,7 +218,7 @@ public:
 
 private:
     bool gif_;
-    bool rays_;
+    VideoLook look_;
     FfmpegProcess encoder_;
     ChunkedVideo chunked_;
 };

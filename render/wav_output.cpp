@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "render/output.h"
-#include "render/render_options.h"
+#include "render/run_options.h"
 #include "render/soundtrack_clip.h"
 #ifdef VANTREL_HAVE_MUSIC
 #include "music/wav_export.h"
