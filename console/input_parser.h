@@ -42,6 +42,9 @@ struct InputParser {
     uint8_t mouseButtons = 0;      // 1 left, 2 right, 4 middle, as tracked from the reports
     NoWaitOutput* trace = nullptr; // where key events are traced (never waited for); null: nowhere
     bool suspendAsked = false;     // Ctrl+Z was met; the caller suspends and clears it
+    int pictureTop = 0;            // where the picture sits on the terminal and the columns a
+    int pictureLeft = 0;           // picture cell takes: mouse reports are mapped back to
+    int pictureCellWidth = 1;      // picture cells by them
 };
 
 /// Appends bytes received at nowMs. Takes at most the free room of the pending buffer and returns
