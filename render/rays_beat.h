@@ -6,8 +6,12 @@
 // shade value of intensity 960 - i in colour 7 - c: the same negative, pixel for pixel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 /// The shade value whose still colour a pixel of shade shows on a flash (intensities above 960
 /// count as 960).
 uint32_t flashedShade(uint32_t shade);
+
+/// The RGB pixels (3 bytes each) of count shade values as a flash shows them.
+void flashedShadesToRgb(const uint32_t* shades, size_t count, uint8_t* rgb);
