@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <stdio_ext.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -212,6 +213,27 @@ bool queryKeyReleases()
 
 struct sigaction previousActions[NSIG];
 
+// The thread that writes the frames. A signal that ends the demo or suspends it is handled there:
+// while that thread waits in a write to a terminal that has stopped reading, it holds the
+// terminal's write lock and a hand-back from any other thread cannot get in; the signal breaks
+// the wait off and frees the lock.
+pid_t mainThread = 0;
+
+pid_t thisThread() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+// Sends an ending or suspending signal met on another thread (the crews, the audio library's
+// threads) on to the main thread. Returns true when it did; the handler then has nothing to do.
+bool passedToMainThread(int signal)
+{
+    if (mainThread == 0 || thisThread() == mainThread) return false;
+    return syscall(SYS_tgkill, getpid(), mainThread, signal) == 0;
+}
+
+bool isEnding(int signal)
+{
+    return signal == SIGTERM || signal == SIGHUP || signal == SIGINT || signal == SIGQUIT;
+}
+
 bool isFault(int signal)
 {
     return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
@@ -221,6 +243,11 @@ bool isFault(int signal)
 void onDeadlySignal(int signal, siginfo_t* info, void*)
 {
     const int savedErrno = errno;
+    // Faults and aborts belong to the thread they happen in.
+    if (isEnding(signal) && passedToMainThread(signal)) {
+        errno = savedErrno;
+        return;
+    }
     handBackWithoutWaiting();
     sigaction(signal, &previousActions[signal], nullptr);
     // A real fault repeats when the handler returns; a sent signal is raised again.
@@ -228,9 +255,13 @@ void onDeadlySignal(int signal, siginfo_t* info, void*)
     errno = savedErrno;
 }
 
-void onSuspend(int)
+void onSuspend(int signal)
 {
     const int savedErrno = errno;
+    if (passedToMainThread(signal)) {
+        errno = savedErrno;
+        return;
+    }
     const bool wasTaken = terminalTaken != 0;
     handBackWithoutWaiting();
     struct sigaction stop{};
@@ -255,6 +286,7 @@ void onResize(int) { resizePending = 1; }
 
 void installHandlers()
 {
+    mainThread = thisThread();
     const int deadly[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
     for (int signal : deadly) {
         struct sigaction action{};

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -343,6 +344,22 @@ public:
 
     void send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
     void signal(int sig) { kill(demo_, sig); }
+
+    // The demo's threads other than the main one, oldest first (Linux).
+    std::vector<pid_t> otherThreads() const
+    {
+        std::vector<pid_t> threads;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(demo_) + "/task", error)) {
+            const pid_t thread = static_cast<pid_t>(std::atol(entry.path().filename().c_str()));
+            if (thread != demo_) threads.push_back(thread);
+        }
+        std::sort(threads.begin(), threads.end());
+        return threads;
+    }
+
+    // Sends sig to one thread of the demo only.
+    bool signalThread(pid_t thread, int sig) { return syscall(SYS_tgkill, demo_, thread, sig) == 0; }
 
     termios settingsNow() const
     {

@@ -266,10 +266,14 @@ INSTANTIATE_TEST_SUITE_P(Pipes, DemoTerminalFullPipe,
 // while the demo waits in a frame write: a signal still ends the demo within a second. A stalled
 // reader gets the hand-back in place of the frame bytes it had not read; stopped output gets
 // none, but the terminal settings are restored either way.
+// The signal may land on any thread (the crews, the audio threads): the hand-back still gets out.
+enum class Target { Process, FirstOtherThread, LastOtherThread };
+
 struct StoppedCase {
     const char* name;
     int signal;
     bool outputStopped;  // else the reader stalls
+    Target target = Target::Process;
 };
 
 void PrintTo(const StoppedCase& c, std::ostream* os) { *os << c.name; }
@@ -288,7 +292,13 @@ TEST_P(DemoTerminalStopped, ASignalEndsTheDemoWithinASecond)
     const int64_t give = steadyMillis() + 5000;
     while (!run.blockedWritingToTerminal() && steadyMillis() < give) usleep(10000);
     EXPECT_TRUE(run.blockedWritingToTerminal());
-    run.signal(c.signal);
+    if (c.target == Target::Process) {
+        run.signal(c.signal);
+    } else {
+        const std::vector<pid_t> others = run.otherThreads();
+        ASSERT_FALSE(others.empty()) << "the demo runs one thread only";
+        ASSERT_TRUE(run.signalThread(c.target == Target::FirstOtherThread ? others.front() : others.back(), c.signal));
+    }
     const int64_t ms = run.waitExitUnread(kGenerousMs);
     std::printf("%s: the demo ended %lld ms after the signal\n", c.name, static_cast<long long>(ms));
     ASSERT_GE(ms, 0) << "the demo did not end";
@@ -311,7 +321,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StoppedCase{"TerminateStalledReader", SIGTERM, false},
                       StoppedCase{"HangUpStalledReader", SIGHUP, false},
                       StoppedCase{"InterruptStalledReader", SIGINT, false},
-                      StoppedCase{"TerminateStoppedOutput", SIGTERM, true}),
+                      StoppedCase{"TerminateStoppedOutput", SIGTERM, true},
+                      StoppedCase{"TerminateStalledReaderViaFirstOtherThread", SIGTERM, false, Target::FirstOtherThread},
+                      StoppedCase{"HangUpStalledReaderViaLastOtherThread", SIGHUP, false, Target::LastOtherThread}),
     [](const ::testing::TestParamInfo<StoppedCase>& info) { return std::string(info.param.name); });
 
 // A FIFO named varad.dat is no picture: the start-up does not wait for a writer.
