@@ -8,11 +8,7 @@
 
 #include "raytrace/renderer.h"
 #include "raytrace/scene.h"
-
-// The first clock at which the film has ended: the last frame lies before it.
-constexpr int32_t kFilmEndClock = 831750;
-// The clock of the timeline call that runs every script's set-up before the first frame.
-constexpr int32_t kFilmSetupClock = -500;
+#include "timeline/clock_units.h"  // kFilmEndClock, kFilmSetupClock
 
 // A film in play: the scene it is played in, and the clock of its current frame.
 struct Film {

@@ -4,6 +4,7 @@
 #include "music/audio_quiet.h"
 #include "music/song_mix.h"
 #include "music/steered_clock.h"
+#include "timeline/clock_units.h"
 
 #include <libopenmpt/libopenmpt.h>
 #include <portaudio.h>
@@ -173,7 +174,7 @@ void closeAudio()
 
 int32_t ticksFromMilliseconds(int32_t ms)
 {
-    return static_cast<int32_t>((static_cast<int64_t>(ms) * 25) / 3);
+    return static_cast<int32_t>(ticksFromSongMilliseconds(ms));
 }
 
 int32_t startMusic()

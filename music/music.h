@@ -46,8 +46,8 @@ void playMusic();
   calls; it is steered smoothly against jitter and jumps ahead with audio that was dropped. On an
   output that is not real time (it swallows audio, or stalls) it runs on the wall clock from the
   last good position.
-  \return 0 until the song's start is heard; afterwards the clock in ticks (1000 ticks are one row
-          of the song).
+  \return 0 until the song's start is heard; afterwards the clock in ticks (kTicksPerRow to a row
+          of the song: the units are in timeline/clock_units.h).
 */
 int32_t demoClock();
 
@@ -65,9 +65,9 @@ void setMusicVolume(int32_t volume);
 */
 void stopMusic();
 
-/// Converts a song time in milliseconds to ticks: (ms * 25) / 3, truncated toward zero.
+/// Converts a song time in milliseconds to ticks: ticksFromSongMilliseconds() in 32 bits.
 /**
   \param ms Song time in milliseconds.
-  \return The clock in ticks: 1 ms gives 8, 3 ms give 25, 99810 ms give 831750.
+  \return The clock in ticks: 1 ms gives 8, 3 ms give 25, 99810 ms give kFilmEndClock.
 */
 int32_t ticksFromMilliseconds(int32_t ms);

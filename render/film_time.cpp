@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "timeline/clock_units.h"
+
 namespace {
 
 constexpr int64_t kMaxClock = std::numeric_limits<int32_t>::max();
@@ -58,7 +60,7 @@ bool parseFilmTime(const char* text, int32_t& clock, std::string& problem)
     }
     if (length > 0 && text[length - 1] == 's') {
         if (!readSeconds(text, 0, length - 1, value)) return false;
-        value = value > kMaxMilliseconds ? kMaxClock + 1 : value * 25 / 3;
+        value = value > kMaxMilliseconds ? kMaxClock + 1 : ticksFromSongMilliseconds(value);
     } else if (const char* colon = std::strchr(text, ':')) {
         const size_t at = size_t(colon - text);
         int64_t minutes = 0, milliseconds = 0;
@@ -67,7 +69,8 @@ bool parseFilmTime(const char* text, int32_t& clock, std::string& problem)
             problem = quoted + ": the seconds must be below 60";
             return false;
         }
-        value = minutes > kMaxMilliseconds / 60000 ? kMaxClock + 1 : (minutes * 60000 + milliseconds) * 25 / 3;
+        value = minutes > kMaxMilliseconds / 60000 ? kMaxClock + 1
+                                                   : ticksFromSongMilliseconds(minutes * 60000 + milliseconds);
     } else {
         const size_t from = length > 0 && text[0] == '+' ? 1 : 0;
         if (!readWhole(text, from, length, value)) return false;

@@ -5,7 +5,7 @@
 int32_t scheduleClock(int64_t frame, int32_t fps)
 {
     int64_t millisecond = frame * 1000 / fps;
-    return static_cast<int32_t>(millisecond * 25 / 3);
+    return static_cast<int32_t>(ticksFromSongMilliseconds(millisecond));
 }
 
 int32_t lastScheduleClock(int32_t fps)

@@ -1,6 +1,7 @@
 // The film's beat table: the moments the picture flashes, bends or changes colour. The timeline
 // plays it, and the soundtrack's score puts its hits on the same rows, so music and picture
-// cannot drift apart. Times are script ticks (clock + 16), 1000 to a row of the song.
+// cannot drift apart. Times are script ticks (clock + kScriptTimeOffset), kTicksPerRow to a row of the
+// song (timeline/clock_units.h).
 #pragma once
 
 #include <cstdint>

@@ -72,7 +72,7 @@ void settleLintel(Scene& scene, float u, int32_t)
 }
 
 constexpr ScriptWindow kWindows[] = {
-    {-1000000, 0, [](Scene& scene, float, int32_t) { setUp(scene); }},
+    {kScriptSetupStart, 0, [](Scene& scene, float, int32_t) { setUp(scene); }},
     {0, 4000, [](Scene& scene, float u, int32_t T) {
          showSlot(scene, kGroundGlobeSlot);
          showSlot(scene, kArchGateSlot);

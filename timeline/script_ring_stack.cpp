@@ -36,7 +36,7 @@ void hideScene(Scene& scene)
 }
 
 constexpr ScriptWindow kWindows[] = {
-    {-1000000, 0, [](Scene& scene, float, int32_t) {
+    {kScriptSetupStart, 0, [](Scene& scene, float, int32_t) {
          colourSlot(scene, kBottomRingSlot, 4);
          colourSlot(scene, kMiddleRingSlot, 2);
          colourSlot(scene, kTopRingSlot, 1);

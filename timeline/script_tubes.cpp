@@ -84,7 +84,7 @@ void leftPairAside(Scene& scene)
 }
 
 constexpr ScriptWindow kWindows[] = {
-    {-1000000, 0, [](Scene& scene, float, int32_t) { setUp(scene); }},
+    {kScriptSetupStart, 0, [](Scene& scene, float, int32_t) { setUp(scene); }},
     // First showing: the pairs glide in and out of the tunnel in turn.
     {128000, 144000, [](Scene& scene, float v, int32_t) {
          showScene(scene);

@@ -59,7 +59,7 @@ void showGlider(Scene& scene, float u, int32_t T)
 void hideWithGlider(Scene& scene, float, int32_t) { hideSlots(scene, kArchedWallSlot, kGliderSlot); }
 
 constexpr ScriptWindow kWindows[] = {
-    {-1000000, 0, [](Scene& scene, float, int32_t) { setUp(scene); }},
+    {kScriptSetupStart, 0, [](Scene& scene, float, int32_t) { setUp(scene); }},
     {288000, 304000, showScene},
     {304000, 320000, showGlider},
     {320000, 322000, hideWithGlider},

@@ -49,7 +49,7 @@ void updateTimeline(Scene& scene, int32_t clock)
 
 void advanceTimeline(Scene& scene, int32_t previousClock, int32_t clock)
 {
-    constexpr int64_t kCatchUpStep = 1000;
+    constexpr int64_t kCatchUpStep = kTicksPerRow;
     // In 64 bits, so that no pair of clock values can overflow the steps.
     if (static_cast<int64_t>(clock) - previousClock > kCatchUpStep) {
         for (int64_t step = static_cast<int64_t>(previousClock) + kCatchUpStep; step < clock; step += kCatchUpStep) {

@@ -21,6 +21,7 @@
 #include "assets/soundtrack/instruments.h"
 #include "assets/soundtrack/modgen/notation.h"
 #include "timeline/beat_table.h"
+#include "timeline/clock_units.h"
 
 #include <algorithm>
 #include <string>
@@ -49,7 +50,6 @@ enum Channel : int {
 
 constexpr int songRows = 840;
 constexpr int bar = 16;
-constexpr int ticksPerRow = 1000; // the film's clock
 constexpr int lastSoundingRow = 820;
 
 // Drum pitches (tracker note numbers).
@@ -135,9 +135,9 @@ bool hitChannel(int channel)
 std::vector<Hit> filmHits()
 {
     std::vector<Hit> hits;
-    for (const timeline::BeatWindow& window : timeline::kBeatWindows) hits.push_back({window.start / ticksPerRow, true});
+    for (const timeline::BeatWindow& window : timeline::kBeatWindows) hits.push_back({window.start / kTicksPerRow, true});
     auto colour = [&](const auto& accents) {
-        for (const timeline::ColourAccent& accent : accents) hits.push_back({accent.start / ticksPerRow, false});
+        for (const timeline::ColourAccent& accent : accents) hits.push_back({accent.start / kTicksPerRow, false});
     };
     colour(timeline::kColourAccentsA);
     colour(timeline::kColourAccentsB);
@@ -474,8 +474,11 @@ ItModule composeSoundtrack()
 {
     ItModule module;
     module.name = "Vantrel";
-    module.speed = 6;
-    module.tempo = 125;
+    // A tracker tick lasts 2.5 / tempo seconds, a row speed ticks: the film's row length.
+    constexpr int speed = 6, tempo = 125;
+    static_assert(speed * 2500 / tempo == kSongRowMilliseconds);
+    module.speed = speed;
+    module.tempo = tempo;
     module.globalVolume = 128;
     module.mixVolume = 78;
     addInstruments(module);
