@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/charset_check.h"
 #include "console/frame_encoder.h"
 #include "console/nowait_output.h"
 #include "console/terminfo.h"
@@ -348,6 +349,8 @@ void initConsole(int32_t width, int32_t height)
     screenSetUp = isatty(kOutputFd) == 1;
     const TerminalFacts facts = readTerminalFacts();
     if (screenSetUp) screenSetUp = terminalCanShowFrames(facts);
+    // Said before the screen is taken, so it stays on the user's screen after the end.
+    if (screenSetUp) warnOfNonUtf8Locale();
     rawInput = isatty(kInputFd) == 1 && tcgetattr(kInputFd, &originalSettings) == 0;
     if (!screenSetUp && !rawInput) return;
     if (screenSetUp) readTerminalSize(originalRows, originalColumns);

@@ -82,8 +82,9 @@ inline void fillPipe(int writeEnd)
     fcntl(writeEnd, F_SETFL, flags);
 }
 
-// How the demo is started. Its environment is the test's, without COLORTERM, NO_COLOR and TMUX,
-// with TERM (and TERMINFO) as given, then the pairs of environment.
+// How the demo is started. Its environment is the test's, without COLORTERM, NO_COLOR, TMUX,
+// LC_ALL and LC_CTYPE, with LANG=C.UTF-8 and TERM (and TERMINFO) as given, then the pairs of
+// environment.
 struct DemoSetup {
     std::vector<std::string> args;
     int rows = 50;
@@ -165,7 +166,9 @@ public:
             dup2(setup.stdoutToPipe ? outPipe[1] : slave_, 1);
             dup2(setup.stderrToPipe ? errPipe[1] : slave_, 2);
             for (int fd = 3; fd < 256; ++fd) close(fd);
-            for (const char* name : {"COLORTERM", "NO_COLOR", "TMUX"}) unsetenv(name);
+            for (const char* name : {"COLORTERM", "NO_COLOR", "TMUX", "LC_ALL", "LC_CTYPE"}) unsetenv(name);
+            // The emulator reads UTF-8, and says so as a desktop's terminal would.
+            setenv("LANG", "C.UTF-8", 1);
             setenv("TERM", setup.term.c_str(), 1);
             if (!setup.terminfo.empty()) setenv("TERMINFO", setup.terminfo.c_str(), 1);
             if (setup.trueColour) setenv("COLORTERM", "truecolor", 1);

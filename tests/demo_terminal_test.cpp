@@ -162,6 +162,38 @@ TEST(DemoTerminalOptions, UnknownOptionIsShownAfterTheEndAndStartsNothing)
     expectHandedBack(run);
 }
 
+// In a locale that is not UTF-8 the demo says once, before it takes the screen, that the shade
+// characters may not show; the message stays on the user's screen after the end.
+TEST(DemoTerminalOptions, ALocaleThatIsNotUtf8IsToldOnce)
+{
+    const struct {
+        std::vector<std::pair<std::string, std::string>> environment;
+        bool told;
+    } cases[] = {{{{"LANG", "C"}}, true},
+                 {{{"LANG", "C.UTF-8"}, {"LC_ALL", "POSIX"}}, true},
+                 {{{"LANG", "C.UTF-8"}}, false},
+                 {{{"LANG", "xx_XX.UTF-8"}}, false},  // not installed: the name says UTF-8
+                 {{{"LANG", ""}}, false}};             // no locale set says nothing of the terminal
+    const std::string message = "the terminal may not show the picture's shade characters";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment.back().first + "=" + c.environment.back().second);
+        DemoSetup setup;
+        setup.environment = c.environment;
+        PtyDemo run(setup);
+        if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.waitFor([&] { return wholeScreenDrawn(run.screen); }, kGenerousMs));
+        run.send("\x1b");
+        ASSERT_TRUE(run.waitExit(kGenerousMs));
+        const size_t told = run.raw.find(message);
+        EXPECT_EQ(told != std::string::npos, c.told) << plainText(run.raw.substr(0, 400));
+        if (told == std::string::npos) continue;
+        EXPECT_EQ(run.raw.find(message, told + 1), std::string::npos) << "told twice";
+        EXPECT_LT(told, run.raw.find("\x1b[?1049h")) << "told on the demo's own screen";
+        EXPECT_NE(run.screen.allText().find(") is not UTF-8"), std::string::npos) << "gone after the end";
+    }
+}
+
 TEST(DemoTerminalOptions, StatusLineWithManual)
 {
     DemoSetup setup;
