@@ -6,7 +6,7 @@ namespace {
 
 constexpr float kInfluenceRadiusSquared = 16.0f;
 constexpr float kThreshold = 144.0f;
-constexpr float kBoundRadiusSquared = 147.0f;  // every influence sphere fits inside
+constexpr float kBoundRadiusSquared = kBlobBoundRadiusSquared;
 constexpr int kMarchSteps = 32;
 constexpr float kStepFraction = 0.03125f;
 constexpr float kNoEntryYet = 999.0f;
@@ -44,7 +44,47 @@ void BlobCluster::animate(int32_t time)
     }
 }
 
-float BlobCluster::intersect(const Vec3& o, const Vec3& d)
+namespace {
+
+// Where along a ray one ball's sample can count: every t outside [low, high] gives a sample whose
+// float q = |toBall + t d|^2, formed as the march forms it, is at least 16, so the march passes
+// that ball over there. The bound: each sample component is the exact toBall + t d (the product
+// of two floats is exact in double) with relative error below 6e-8, its square exact, the sum of
+// squares rounded twice more, so the float q is at least 0.9999998 times the exact one. The
+// interval is that of the exact q below 16 (1 + 2^-16), taken about the vertex of the exact
+// quadratic A t^2 + 2 B t + C in double; its errors (below 1e-4 in the minimum, while
+// C + B^2 / A < 1e8, and far below the widening 2^-16 gives in t) leave every t outside it with
+// an exact q above 16 (1 + 1e-6). Outside that range of sizes, or for values that are not
+// finite, the ball counts everywhere.
+struct InfluenceSpan {
+    double low;
+    double high;
+    double peak;  // above every 16 - q the march can form for the ball along the ray
+};
+
+constexpr double kSpanRadiusSquared = 16.0 * (1.0 + 0x1p-16);
+
+InfluenceSpan influenceSpan(const Vec3& toBall, const Vec3& d, double A)
+{
+    const double B = double(toBall.x) * double(d.x) + double(toBall.y) * double(d.y) + double(toBall.z) * double(d.z);
+    const double C = double(toBall.x) * double(toBall.x) + double(toBall.y) * double(toBall.y) +
+                     double(toBall.z) * double(toBall.z);
+    const double vertex = -B / A;
+    const double reach = B * B / A;
+    constexpr double kInfinity = __builtin_inf();
+    if (!(C + reach < 1e8)) return {-kInfinity, kInfinity, kInfinity};
+    const double minimum = C - reach;
+    if (minimum >= kSpanRadiusSquared) return {kInfinity, -kInfinity, 0.0};
+    const double halfWidth = std::sqrt((kSpanRadiusSquared - minimum) / A);
+    // The float q is at least 0.9999998 times the exact one, which is at least minimum - 1e-4.
+    const double peak = 16.0 - (minimum - 1e-4) * 0.9999998 + 1e-5;
+    return {vertex - halfWidth, vertex + halfWidth, peak > 16.0 ? 16.0 + 1e-5 : peak};
+}
+
+}  // namespace
+
+template <bool shadowOnly, bool toTheEnd>
+float BlobCluster::march(const Vec3& o, const Vec3& d)
 {
     const Vec3 local = difference(o, position);
     const float a = d.dot(d);
@@ -62,6 +102,8 @@ float BlobCluster::intersect(const Vec3& o, const Vec3& d)
     // The balls entered ahead of the origin, in index order, with the ray origin relative to each.
     int marchBalls[kMaxBlobBalls];
     float toBallX[kMaxBlobBalls], toBallY[kMaxBlobBalls], toBallZ[kMaxBlobBalls];
+    InfluenceSpan spans[kMaxBlobBalls];
+    const double A = double(d.x) * double(d.x) + double(d.y) * double(d.y) + double(d.z) * double(d.z);
     int marchCount = 0;
     float tNear = kNoEntryYet;
     float tFar = 0.0f;
@@ -80,6 +122,7 @@ float BlobCluster::intersect(const Vec3& o, const Vec3& d)
             toBallX[marchCount] = toBall.x;
             toBallY[marchCount] = toBall.y;
             toBallZ[marchCount] = toBall.z;
+            spans[marchCount] = influenceSpan(toBall, d, A);
             ++marchCount;
             if (tn < tNear) {
                 tNear = tn;
@@ -93,36 +136,48 @@ float BlobCluster::intersect(const Vec3& o, const Vec3& d)
         }
     }
     if (!haveNearest || !haveFarthest) return -1.0f;
+    // No step's field can pass the threshold when even every ball at its peak does not: each
+    // share w^2 is at most peak^2, and the float sums round up by less than the 1e-4 left over.
+    double peakField = 0.0;
+    for (int m = 0; m < marchCount; ++m) peakField += spans[m].peak * spans[m].peak;
+    if (peakField * (1.0 + 1e-4) < double(kThreshold)) return -1.0f;
+    // The samples step forward when tFar >= tNear: past t = 1 no crossing can block a shadow ray.
+    const bool forward = tFar >= tNear;
 
     // March; the normal gathers every contribution up to the crossing, not just the last sample.
-    hitNormal.set(0.0f, 0.0f, 0.0f);
+    if (!shadowOnly) hitNormal.set(0.0f, 0.0f, 0.0f);
     for (int j = 0; j < kMarchSteps; ++j) {
         const float t = static_cast<float>(double(tNear) + (double(tFar) - double(tNear)) * double(j) * double(kStepFraction));
+        if (shadowOnly && !toTheEnd && forward && !(t < 1.0f)) return -1.0f;
         float fieldSum = 0.0f;
         bool havePoint = false;
         Vec3 point;  // the sample point in the world frame, formed once per step when needed
         for (int m = 0; m < marchCount; ++m) {
+            if (double(t) < spans[m].low || double(t) > spans[m].high) continue;  // q >= 16 there
             const int i = marchBalls[m];
             const Vec3 sample = pointAlong(Vec3{toBallX[m], toBallY[m], toBallZ[m]}, t, d);
             const float q = sample.dot(sample);
             if (!(q < kInfluenceRadiusSquared)) continue;
-            if (!havePoint) {
-                point = pointAlong(o, t, d);
-                havePoint = true;
-            }
-            hitPoint = point;
-            const Vec3 outward = difference(difference(hitPoint, centres[i]), position);
             const float w = static_cast<float>(double(kInfluenceRadiusSquared) - double(q));
-            const float outwardLength = outward.length();
-            // A sample exactly on a ball centre has no outward direction: that share is skipped.
-            if (outwardLength > 0.0f) {
-                const double weight = double(w) / double(outwardLength);
-                hitNormal.set(static_cast<float>(double(hitNormal.x) + double(outward.x) * weight),
-                              static_cast<float>(double(hitNormal.y) + double(outward.y) * weight),
-                              static_cast<float>(double(hitNormal.z) + double(outward.z) * weight));
+            if (!shadowOnly) {
+                if (!havePoint) {
+                    point = pointAlong(o, t, d);
+                    havePoint = true;
+                }
+                hitPoint = point;
+                const Vec3 outward = difference(difference(hitPoint, centres[i]), position);
+                const float outwardLength = outward.length();
+                // A sample exactly on a ball centre has no outward direction: that share is skipped.
+                if (outwardLength > 0.0f) {
+                    const double weight = double(w) / double(outwardLength);
+                    hitNormal.set(static_cast<float>(double(hitNormal.x) + double(outward.x) * weight),
+                                  static_cast<float>(double(hitNormal.y) + double(outward.y) * weight),
+                                  static_cast<float>(double(hitNormal.z) + double(outward.z) * weight));
+                }
             }
             fieldSum = static_cast<float>(double(fieldSum) + double(w) * double(w));
             if (fieldSum > kThreshold) {
+                if (shadowOnly) return t;
                 hitPoint = point;
                 // Only a crossing on a ball centre with nothing sampled before it leaves no
                 // direction at all; the normal then stays zero rather than becoming NaN.
@@ -132,4 +187,18 @@ float BlobCluster::intersect(const Vec3& o, const Vec3& d)
         }
     }
     return -1.0f;
+}
+
+float BlobCluster::intersect(const Vec3& o, const Vec3& d)
+{
+    // Most rays that reach the march cross nothing: the march without the normal says so first,
+    // and only a crossing is marched again with the normal (the same samples, the same t).
+    if (march<true, true>(o, d) < 0.0f) return -1.0f;
+    return march<false, true>(o, d);
+}
+
+bool BlobCluster::blocks(const Vec3& o, const Vec3& d)
+{
+    const float t = march<true, false>(o, d);
+    return t > 0.0f && t < 1.0f;
 }

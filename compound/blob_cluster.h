@@ -10,6 +10,7 @@
 #include "raytrace/vec3.h"
 
 constexpr int kMaxBlobBalls = 32;
+constexpr float kBlobBoundRadiusSquared = 147.0f;  // about position: every influence sphere fits inside
 
 class BlobCluster : public SceneObject {
 public:
@@ -26,7 +27,16 @@ public:
     // of every contribution sampled up to the crossing.
     float intersect(const Vec3& origin, const Vec3& direction) override;
 
+    // The shadow ray's question: whether intersect would return 0 < t < 1. Writes no hit record.
+    bool blocks(const Vec3& origin, const Vec3& direction);
+
     float phase = 0.0f;            // animation time in thousands of ticks
     Vec3 centres[kMaxBlobBalls];   // relative to position; only the first ballCount are used
     int32_t ballCount = 8;
+
+private:
+    // intersect, or with shadowOnly its t alone without the hit record (up to t = 1 unless
+    // toTheEnd).
+    template <bool shadowOnly, bool toTheEnd>
+    float march(const Vec3& origin, const Vec3& direction);
 };

@@ -13,15 +13,7 @@ CsgGroup::CsgGroup(float x, float y, float z, int32_t kind)
     // Most children's hits are never picked: those that normalise their normal leave it to
     // chooseHit. Only chooseHit reads a child's normal, right after the child's intersect.
     for (int i = 0; i < childCount; ++i) {
-        switch (childClass(*children[i])) {
-        case ChildClass::Sphere:
-        case ChildClass::CylinderY:
-        case ChildClass::CylinderZ:
-        case ChildClass::InnerCylinderX:
-        case ChildClass::InnerCylinderY:
-        case ChildClass::InnerCylinderZ: children[i]->normalisedByOwner = true; break;
-        default: break;
-        }
+        if (childClass(*children[i]) == ChildClass::Curved) children[i]->normalisedByOwner = true;
     }
 }
 
@@ -142,6 +134,45 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
     return lastHit < 0 ? -1.0f : chooseHit(best);
 }
 
+bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, float limit)
+{
+    // The bounding sphere's test of intersectWithin, step for step.
+    const Vec3 local = difference(origin, position);
+    if (a == 0.0f) return false;
+    const float b = local.dot(direction);
+    const float disc = static_cast<float>(double(b) * double(b)
+        - double(a) * (double(local.dot(local)) - double(boundRadiusSquared)));
+    if (disc <= 0.0f) return false;
+    const double farNumerator = std::sqrt(double(disc)) - double(b);
+    if (farNumerator <= 0.0) return false;
+    const float tFar = static_cast<float>(farNumerator / double(a));
+    if (tFar <= 0.0f) return false;
+    // intersectWithin returns the nearest valid child hit below tFar, and that is below limit
+    // exactly when some valid child hit lies in 0 < t < min(tFar, limit): the first one found
+    // answers. A nested group without a clip list of its own counts when some hit of its own lies
+    // below that bound: the same question one level down. With a clip list its hit point is
+    // needed, so it is traced in full.
+    const float bound = tFar < limit ? tFar : limit;
+    for (int i = 0; i < childCount; ++i) {
+        SceneObject& child = *children[i];
+        // isEnabled() of every child is its own flag here, for a nested group too.
+        if ((child.enabled & 0xFF) == 0) continue;
+        if (childClass(child) == ChildClass::Group) {
+            CsgGroup& group = static_cast<CsgGroup&>(child);
+            if (clipCounts[i] == 0) {
+                if (group.blocksWithin(local, direction, a, bound)) return true;
+                continue;
+            }
+            const float t = group.intersectWithin(local, direction, a);
+            if (t > 0.0f && t < bound && insideClips(*this, i)) return true;
+            continue;
+        }
+        const float t = child.intersect(local, direction);
+        if (t > 0.0f && t < bound && insideClips(*this, i)) return true;
+    }
+    return false;
+}
+
 float CsgGroup::chooseHit(float t)
 {
     SceneObject& chosen = *children[lastHit];
@@ -155,7 +186,7 @@ float CsgGroup::chooseHit(float t)
 CsgGroup::ClipShapes CsgGroup::clipsReadOnlyShape()
 {
     if (clipShapes == ClipShapes::Unknown) {
-        // Every class listed in childClass answers contains() from its shape alone (planes keep
+        // Every Plain, Curved and Group child answers contains() from its shape alone (planes keep
         // their fixed normal, a group's contains is the base's false); any other class might not.
         int groups = 0;
         bool listed = true;

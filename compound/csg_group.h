@@ -72,6 +72,12 @@ public:
     // Whether the child's hit from the last intersect counts: the child is enabled and its hit
     // point lies inside every sibling on its clip list. Changes nothing.
     bool isValidHit(int child);
+    // The shadow ray's question, for a ray in the frame of the group's parent whose a is formed:
+    // whether intersectWithin would return a t with 0 < t < limit. Writes no lastHit of this group
+    // or of a nested one; children's hit records only as their intersect does. Exact only where
+    // every nested group's isEnabled() is its own flag and no child is of a class childClass does
+    // not list (see compound/shadow_rays.cpp).
+    bool blocksWithin(const Vec3& origin, const Vec3& direction, float a, float limit);
     // Records the hit of children[lastHit] at t as the group's own and returns t: intersect's last
     // step, right after that child's intersect (it finishes the child's normal where it is due).
     float chooseHit(float t);

@@ -41,3 +41,14 @@ float RotatedObject::intersect(const Vec3& origin, const Vec3& direction)
     hitNormal.turnY(backCos, backSin);
     return t;
 }
+
+bool RotatedObject::blocks(const Vec3& origin, const Vec3& direction)
+{
+    updateTurns();
+    Vec3 localOrigin = difference(origin, position);
+    localOrigin.turnY(turnCos, turnSin);
+    Vec3 localDirection = direction;
+    localDirection.turnY(turnCos, turnSin);
+    // intersect returns the group's t when it is not negative, and a group's hit is above 0.
+    return group->blocksWithin(localOrigin, localDirection, localDirection.dot(localDirection), 1.0f);
+}

@@ -22,6 +22,10 @@ public:
     // point g shows at rotateY(-angle)(g) + position; hitNormal is turned back the same way.
     float intersect(const Vec3& origin, const Vec3& direction) override;
 
+    // The shadow ray's question: whether intersect would return 0 < t < 1, asked of the group by
+    // CsgGroup::blocksWithin (exact where that is; see compound/shadow_rays.cpp).
+    bool blocks(const Vec3& origin, const Vec3& direction);
+
     float angle = 0.0f;        // turn about the y axis, radians
     CsgGroup* group = nullptr; // owned, kind SegmentedRing, never moved
 

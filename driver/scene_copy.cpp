@@ -1,15 +1,10 @@
 #include "driver/scene_copy.h"
 
 #include <cstring>
+#include <type_traits>
 #include <typeinfo>
 
-#include "compound/blob_cluster.h"
-#include "compound/clip_surfaces.h"
-#include "compound/csg_group.h"
-#include "compound/rotated_object.h"
-#include "raytrace/cylinder.h"
-#include "raytrace/plane_y.h"
-#include "raytrace/sphere.h"
+#include "compound/object_classes.h"
 
 namespace {
 
@@ -43,7 +38,95 @@ T& as(SceneObject& object)
 
 bool copyObject(const SceneObject& from, SceneObject& to);
 
-bool copyGroup(const CsgGroup& from, CsgGroup& to)
+// The fields of each listed class beyond the base's (compound/object_classes.h). No other
+// overload: a listed class without its own copy here does not compile, even one whose base has one.
+template <class T>
+bool copyFields(const T& from, T& to) = delete;
+
+template <>
+bool copyFields(const Sphere& from, Sphere& to)
+{
+    to.radiusSquared = from.radiusSquared;
+    return true;
+}
+
+template <>
+bool copyFields(const InnerSphere& from, InnerSphere& to)
+{
+    to.radiusSquared = from.radiusSquared;
+    return true;
+}
+
+template <>
+bool copyFields(const TexturedSphere& from, TexturedSphere& to)
+{
+    to.radiusSquared = from.radiusSquared;
+    std::memcpy(to.texels, from.texels, sizeof to.texels);
+    return true;
+}
+
+// Position, colour and the fixed normal in hitNormal are all a flat plane has.
+template <>
+bool copyFields(const PlaneY&, PlaneY&) { return true; }
+template <>
+bool copyFields(const CheckerPlaneY&, CheckerPlaneY&) { return true; }
+template <>
+bool copyFields(const PlaneX&, PlaneX&) { return true; }
+template <>
+bool copyFields(const PlaneZ&, PlaneZ&) { return true; }
+
+template <>
+bool copyFields(const TexturedPlaneY& from, TexturedPlaneY& to)
+{
+    std::memcpy(to.texels, from.texels, sizeof to.texels);
+    return true;
+}
+
+template <>
+bool copyFields(const Plane& from, Plane& to)
+{
+    to.normal = from.normal;
+    to.offset = from.offset;
+    return true;
+}
+
+template <>
+bool copyFields(const CylinderY& from, CylinderY& to)
+{
+    to.radiusSquared = from.radiusSquared;
+    return true;
+}
+
+template <>
+bool copyFields(const CylinderZ& from, CylinderZ& to)
+{
+    to.radiusSquared = from.radiusSquared;
+    return true;
+}
+
+template <>
+bool copyFields(const InnerCylinderX& from, InnerCylinderX& to)
+{
+    to.radiusSquared = from.radiusSquared;
+    return true;
+}
+
+template <>
+bool copyFields(const InnerCylinderY& from, InnerCylinderY& to)
+{
+    to.radiusSquared = from.radiusSquared;
+    return true;
+}
+
+template <>
+bool copyFields(const InnerCylinderZ& from, InnerCylinderZ& to)
+{
+    to.radiusSquared = from.radiusSquared;
+    return true;
+}
+
+template <>
+bool copyFields(const CsgGroup& from, CsgGroup& to)
 {
     if (from.childCount != to.childCount || from.childCount < 0 || from.childCount > kMaxGroupChildren) return false;
     for (int i = 0; i < from.childCount; ++i) {
@@ -57,51 +140,34 @@ bool copyGroup(const CsgGroup& from, CsgGroup& to)
     return true;
 }
 
-// The fields of each class of the library; any other class cannot be copied.
+template <>
+bool copyFields(const BlobCluster& from, BlobCluster& to)
+{
+    to.phase = from.phase;
+    std::memcpy(to.centres, from.centres, sizeof to.centres);
+    to.ballCount = from.ballCount;
+    return true;
+}
+
+template <>
+bool copyFields(const RotatedObject& from, RotatedObject& to)
+{
+    to.angle = from.angle;
+    if (from.group == nullptr || to.group == nullptr) return from.group == to.group;
+    return copyObject(*from.group, *to.group);
+}
+
+// The base's fields and those of the exact class; false for two classes, or one not listed.
 bool copyObject(const SceneObject& from, SceneObject& to)
 {
     if (typeid(from) != typeid(to)) return false;
     copyBase(from, to);
-    if (is<Sphere>(from) || is<InnerSphere>(from)) {
-        as<Sphere>(to).radiusSquared = as<Sphere>(from).radiusSquared;
-    } else if (is<TexturedSphere>(from)) {
-        as<TexturedSphere>(to).radiusSquared = as<TexturedSphere>(from).radiusSquared;
-        std::memcpy(as<TexturedSphere>(to).texels, as<TexturedSphere>(from).texels, sizeof TexturedSphere::texels);
-    } else if (is<PlaneY>(from) || is<CheckerPlaneY>(from) || is<PlaneX>(from) || is<PlaneZ>(from)) {
-        // position, colour and the fixed normal in hitNormal are all there is
-    } else if (is<TexturedPlaneY>(from)) {
-        std::memcpy(as<TexturedPlaneY>(to).texels, as<TexturedPlaneY>(from).texels, sizeof TexturedPlaneY::texels);
-    } else if (is<Plane>(from)) {
-        as<Plane>(to).normal = as<Plane>(from).normal;
-        as<Plane>(to).offset = as<Plane>(from).offset;
-    } else if (is<CylinderY>(from)) {
-        as<CylinderY>(to).radiusSquared = as<CylinderY>(from).radiusSquared;
-    } else if (is<CylinderZ>(from)) {
-        as<CylinderZ>(to).radiusSquared = as<CylinderZ>(from).radiusSquared;
-    } else if (is<InnerCylinderX>(from)) {
-        as<InnerCylinderX>(to).radiusSquared = as<InnerCylinderX>(from).radiusSquared;
-    } else if (is<InnerCylinderY>(from)) {
-        as<InnerCylinderY>(to).radiusSquared = as<InnerCylinderY>(from).radiusSquared;
-    } else if (is<InnerCylinderZ>(from)) {
-        as<InnerCylinderZ>(to).radiusSquared = as<InnerCylinderZ>(from).radiusSquared;
-    } else if (is<CsgGroup>(from)) {
-        return copyGroup(as<CsgGroup>(from), as<CsgGroup>(to));
-    } else if (is<BlobCluster>(from)) {
-        const BlobCluster& blob = as<BlobCluster>(from);
-        BlobCluster& copy = as<BlobCluster>(to);
-        copy.phase = blob.phase;
-        std::memcpy(copy.centres, blob.centres, sizeof copy.centres);
-        copy.ballCount = blob.ballCount;
-    } else if (is<RotatedObject>(from)) {
-        const RotatedObject& ring = as<RotatedObject>(from);
-        RotatedObject& copy = as<RotatedObject>(to);
-        copy.angle = ring.angle;
-        if (ring.group == nullptr || copy.group == nullptr) return ring.group == copy.group;
-        return copyObject(*ring.group, *copy.group);
-    } else {
-        return false;
-    }
-    return true;
+    bool copied = false;
+    const bool listed = visitExactClass(from, [&](const auto& typed) {
+        using Class = std::remove_cvref_t<decltype(typed)>;
+        copied = copyFields<Class>(typed, static_cast<Class&>(to));
+    });
+    return listed && copied;
 }
 
 // The object of target's tree that stands where object stands in source's tree, or null.

@@ -3,6 +3,7 @@
 #include "compound/blob_cluster.h"
 #include "compound/csg_group.h"
 #include "compound/rotated_object.h"
+#include "compound/shadow_rays.h"
 #include "raytrace/cylinder.h"
 #include "raytrace/plane_y.h"
 #include "raytrace/sphere.h"
@@ -24,6 +25,7 @@ Sphere* newLight(float x, float y, float z, float radiusSquared)
 void setupScene(Scene& scene)
 {
     scene.reflectionsEnabled = 1;
+    scene.planShadows = planShadowRays;
     scene.flash = 0;
     scene.wobble = 0;
     scene.lightCount = 2;

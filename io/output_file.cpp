@@ -306,6 +306,13 @@ void OutputFile::closeAll()
     characterDevice_ = false;
 }
 
+bool OutputFile::folderRemoved() const
+{
+    struct stat info {};
+    // A removed folder keeps no links; its descriptor still answers fstat.
+    return (kind_ == Kind::Unnamed || kind_ == Kind::Named) && fstat(folderFd_, &info) == 0 && info.st_nlink == 0;
+}
+
 bool OutputFile::sameTargetAs(const OutputFile& other) const
 {
     if (!isOpen() || !other.isOpen() || targetExists_ != other.targetExists_ || characterDevice_) return false;

@@ -73,6 +73,10 @@ public:
     /// the same folder. A character device (/dev/null, a terminal) keeps nothing, so two outputs
     /// may share one.
     bool sameTargetAs(const OutputFile& other) const;
+    /// True when the folder of a file to be replaced has been removed since open(), so that
+    /// commit() would fail: a long run can say so at once instead of at its end. False for an
+    /// output written in place.
+    bool folderRemoved() const;
     /// The open descriptor the bytes go to (-1 when closed), for a writer of its own such as a
     /// child process; the file is still finished with commit() or abandon().
     int descriptor() const { return fd_; }

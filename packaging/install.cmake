@@ -10,16 +10,25 @@ foreach(page ${VANTREL_MAN_PAGES})
   get_filename_component(name ${page} NAME)
   get_filename_component(section ${page} DIRECTORY)
   set(compressed ${CMAKE_BINARY_DIR}/man/${name}.gz)
+  set(source ${CMAKE_SOURCE_DIR}/man/${name})
+  if(NOT EXISTS ${source})  # written from a template at build time (vantrel-render's from its option table)
+    set(source ${CMAKE_BINARY_DIR}/man/${name})
+  endif()
   add_custom_command(
     OUTPUT ${compressed}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/man/${name} > ${compressed}
-    DEPENDS ${CMAKE_SOURCE_DIR}/man/${name}
+    COMMAND gzip -9 -n -c ${source} > ${compressed}
+    DEPENDS ${source}
     COMMENT "Compressing the manual page ${name}")
   list(APPEND VANTREL_COMPRESSED_PAGES ${compressed})
   install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/${section})
 endforeach()
 add_custom_target(vantrel_man ALL DEPENDS ${VANTREL_COMPRESSED_PAGES})
+add_dependencies(vantrel_man vantrel_render_docs)
+
+# The bash completion of vantrel-render, written from its option table (render/CMakeLists.txt).
+install(FILES ${CMAKE_BINARY_DIR}/completion/vantrel-render
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

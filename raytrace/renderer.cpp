@@ -6,6 +6,7 @@
 #include "raytrace/scene_queries.h"
 #include "raytrace/shade_value.h"
 #include "raytrace/sphere.h"
+#include "raytrace/view_culling.h"
 
 namespace {
 
@@ -75,15 +76,41 @@ struct FrameLights {
 // renderFrame's working memory: static so that the frame loop allocates nothing.
 RenderScratch frameScratch;
 
+// The objects and light spheres a view ray may hit (view_culling.h): the rest would miss.
+struct ViewRun {
+    const uint8_t* visible;
+    int count;
+    uint32_t lightBits;
+};
+
+// nearestActive from the camera over the objects of the run, where the plan holds; else over all.
+inline int nearestSeen(const ShadowPlan& plan, const ViewRun& run, const Vec3& camera, const Vec3& d, float& distance)
+{
+    if (plan.blocked == nullptr) return nearestActive(plan.active, plan.count, camera, d, 0, distance);
+    distance = kNoHitDistance;
+    int best = -1;
+    for (int k = 0; k < run.count; ++k) {
+        const int i = run.visible[k];
+        const float t = plan.active[i]->intersect(camera, d);
+        if (t > 0.0f && t < distance) {
+            distance = t;
+            best = i;
+        }
+    }
+    return best;
+}
+
 // The intensity of one cell whose view ray is d.
-inline float traceCell(Scene& scene, const FrameLights& lights, const Vec3& d, uint8_t& colour)
+inline float traceCell(Scene& scene, ShadowPlan& shadows, const ViewRun& run, const FrameLights& lights,
+                       const Vec3& d, uint8_t& colour)
 {
     const Vec3& camera = scene.cameraPosition;
     float acc = 0.0f;
     float nearest;
-    const int best = nearestActive(scene.active, scene.activeCount, camera, d, 0, nearest);
+    const int best = nearestSeen(shadows, run, camera, d, nearest);
     if (best < 0) {
         for (int32_t j = 0; j < lights.count; ++j) {
+            if ((run.lightBits & (1u << j)) == 0) continue;
             Sphere* light = lights.spheres[j];
             if (light->intersect(camera, d) > 0.0f) acc = addGlow(acc, kDirectGlow, d, light->hitNormal);
         }
@@ -93,6 +120,7 @@ inline float traceCell(Scene& scene, const FrameLights& lights, const Vec3& d, u
 
     // Light spheres in front of the surface.
     for (int32_t j = 0; j < lights.count; ++j) {
+        if ((run.lightBits & (1u << j)) == 0) continue;
         Sphere* light = lights.spheres[j];
         const float t = light->intersect(camera, d);
         if (t > 0.0f && t < nearest) acc = addGlow(acc, kDirectGlow, d, light->hitNormal);
@@ -109,15 +137,14 @@ inline float traceCell(Scene& scene, const FrameLights& lights, const Vec3& d, u
     const float rho = object->reflectivityAt(p);
 
     for (int32_t j = 0; j < lights.count; ++j) {
-        const float light = lightFrom(scene.active, scene.activeCount, lights.spheres[j]->position,
-                                      lights.intensity[j], p, n, id);
+        const float light = plannedLightFrom(shadows, j, lights.spheres[j]->position, lights.intensity[j], p, n, id, best);
         acc = static_cast<float>(double(acc) + kBrightnessWeight * double(brightness) * double(light));
     }
 
     if (scene.reflectionsEnabled == 0 || !(rho > 0.0f)) return acc;
 
     float mirrorDistance;
-    const int mirrored = nearestActive(scene.active, scene.activeCount, p, reflected, id, mirrorDistance);
+    const int mirrored = plannedNearest(shadows, p, reflected, id, best, mirrorDistance);
     if (mirrored < 0) {
         for (int32_t j = 0; j < lights.count; ++j) {
             Sphere* light = lights.spheres[j];
@@ -132,8 +159,8 @@ inline float traceCell(Scene& scene, const FrameLights& lights, const Vec3& d, u
     const uint8_t seenBrightness = seen->brightnessAt(p2);
     // The mirrored surface gives only its brightness and light: no colour, no second reflection.
     for (int32_t j = 0; j < lights.count; ++j) {
-        const float light = lightFrom(scene.active, scene.activeCount, lights.spheres[j]->position,
-                                      lights.intensity[j], p2, n2, seenId);
+        const float light = plannedLightFrom(shadows, kMaxLights + j, lights.spheres[j]->position,
+                                             lights.intensity[j], p2, n2, seenId, mirrored);
         acc = static_cast<float>(double(acc) + kBrightnessWeight * double(seenBrightness) * double(light) * double(rho));
     }
     // Light spheres seen in the mirror, in front of whatever it shows; not scaled by rho.
@@ -185,6 +212,14 @@ void renderRowsFrom(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t hei
     const Turn roll = turnBy(scene.cameraAngles[2]);
     const double wobble = double(scene.wobble);
 
+    // The active list and every flag stay as they are during the call: one plan serves every ray.
+    ShadowPlan shadows;
+    shadows.active = scene.active;
+    shadows.count = scene.activeCount;
+    if (scene.planShadows != nullptr) scene.planShadows(scene, shadows);
+    ViewCulling culling;
+    readyViewCulling(culling, shadows, scene.cameraPosition, lights.spheres, lights.count);
+
     // The column wave of the wobble depends on x only.
     RenderScratch::ColumnTurn* columnTurns = scratch.columns;
     for (uint32_t x = 0; x < width; ++x) {
@@ -199,15 +234,26 @@ void renderRowsFrom(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t hei
         const float dy = static_cast<float>(double(y) - double(height) * 0.5);
         const float rowWave = static_cast<float>(std::sin(8.0 * double(y) / double(height)));
         const Turn rowPitch = turnBy(static_cast<float>(double(pitch) + wobble * double(rowWave) * kWobbleScale));
-        for (uint32_t x = 0; x < width; ++x) {
-            Vec3 d{static_cast<float>(double(x) - double(halfWidth)), dy, focal};
-            rotateZ(d, roll);
-            rotateX(d, rowPitch);
-            rotateY(d, Turn{columnTurns[x].c, columnTurns[x].s});
-            d.normalize();
-            uint8_t colour;
-            const float acc = traceCell(scene, lights, d, colour);
-            *word++ = shadeValue(acc, colour);
+        for (uint32_t first = 0; first < width; first += kCullRun) {
+            const int n = static_cast<int>(width - first < uint32_t(kCullRun) ? width - first : uint32_t(kCullRun));
+            Vec3 rays[kCullRun];
+            for (int k = 0; k < n; ++k) {
+                const uint32_t x = first + static_cast<uint32_t>(k);
+                Vec3 d{static_cast<float>(double(x) - double(halfWidth)), dy, focal};
+                rotateZ(d, roll);
+                rotateX(d, rowPitch);
+                rotateY(d, Turn{columnTurns[x].c, columnTurns[x].s});
+                d.normalize();
+                rays[k] = d;
+            }
+            uint8_t visible[kObjectSlots];
+            ViewRun run{visible, 0, 0};
+            run.count = visibleFor(culling, shadows.count, lights.count, rays, n, visible, run.lightBits);
+            for (int k = 0; k < n; ++k) {
+                uint8_t colour;
+                const float acc = traceCell(scene, shadows, run, lights, rays[k], colour);
+                *word++ = shadeValue(acc, colour);
+            }
         }
     }
 }

@@ -8,6 +8,12 @@
 #include "raytrace/vec3.h"
 
 class Sphere;
+struct Scene;
+struct ShadowPlan;
+
+// Readies plan for shadow rays that ask only whether anything is in between (see ShadowPlan), for
+// the scene as it stands; leaves plan.blocked null where every shadow ray must ask in full.
+using ShadowPlanner = void (*)(Scene& scene, ShadowPlan& plan);
 
 constexpr int kMaxLights = 4;
 constexpr int kObjectSlots = 32;
@@ -27,6 +33,9 @@ struct Scene {
     int32_t reflectionsEnabled = 0;
     int32_t flash = 0;                      // map this frame through the flash cell table
     int32_t wobble = 0;                     // wave distortion amplitude of the view rays
+    // How the renderer may answer shadow rays without hit records; null: in full, as lightAt.
+    // The scene set-up fills it in with the compound objects' planner.
+    ShadowPlanner planShadows = nullptr;
 
     // Adds the object unless present. Returns 1 if it was already there (or, which the 32 slots
     // never cause, the list is full), else 0.

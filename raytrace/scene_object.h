@@ -42,8 +42,8 @@ public:
 
     int32_t ownId;            // this object's own id, drawn from objectIdCounter
     uint8_t colour = 7;       // the renderer uses its low 3 bits
-    // Which library class this object is exactly, for callers that skip the virtual calls on hot
-    // paths; 0 until such a caller first looks it up (the dynamic type never changes).
+    // What its exact class lets a group skip of the virtual calls (a ChildClass, from the list of
+    // object classes); 0 until a group first looks it up (the dynamic type never changes).
     uint8_t exactClass = 0;
     // Set by a compound object on a child whose normal it normalises itself, only for the child
     // it picks: that child's intersect then leaves hitNormal unnormalised (see CsgGroup).

@@ -11,24 +11,6 @@ constexpr float kPiOver128 = 0.024543693f;
 constexpr float kPiOver64 = 0.049087387f;
 constexpr float kPiOver32 = 0.09817477f;
 
-// Coefficients of the ray-sphere quadratic; false when the direction is zero or the ray misses,
-// and for a caller that takes only the nearer root, also when that root is surely negative.
-// b is half the linear coefficient.
-template <bool nearerRootOnly>
-bool sphereQuadratic(const Vec3& origin, const Vec3& direction, const Vec3& centre,
-                     float radiusSquared, float& a, float& b, float& disc)
-{
-    const Vec3 oc = difference(origin, centre);
-    a = direction.dot(direction);
-    b = oc.dot(direction);
-    if (a == 0.0f) return false;
-    // With b > a 2^-149 (so b > 0) the nearer root -b - sqrt(disc) over a is below -2^-149,
-    // negative even as a float: the same miss, known before the root.
-    if (nearerRootOnly && double(b) > double(a) * 0x1p-149) return false;
-    disc = static_cast<float>(double(b) * double(b) - double(a) * (double(oc.dot(oc)) - double(radiusSquared)));
-    return !(disc < 0.0f);
-}
-
 // Low 8 bits of the two's-complement integer trunc(value): the pattern wraps every 256 units.
 inline uint32_t wrap256(double value)
 {
@@ -45,9 +27,7 @@ Sphere::Sphere(float x, float y, float z, float radius)
 
 float Sphere::intersect(const Vec3& origin, const Vec3& direction)
 {
-    float a, b, disc;
-    if (!sphereQuadratic<true>(origin, direction, position, radiusSquared, a, b, disc)) return -1.0f;
-    const float t = static_cast<float>((-double(b) - std::sqrt(double(disc))) / double(a));
+    const float t = sphereDistance(origin, direction, position, radiusSquared);
     if (t < 0.0f) return -1.0f;
     hitPoint = pointAlong(origin, t, direction);
     Vec3 normal = difference(hitPoint, position);

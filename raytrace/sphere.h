@@ -2,6 +2,7 @@
 // procedural texel table projected down the y axis, and the sphere seen from inside.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "raytrace/scene_object.h"
@@ -22,6 +23,34 @@ public:
 
     float radiusSquared;  // scripts resize spheres by writing this directly
 };
+
+// Coefficients of the ray-sphere quadratic; false when the direction is zero or the ray misses,
+// and for a caller that takes only the nearer root, also when that root is surely negative.
+// b is half the linear coefficient.
+template <bool nearerRootOnly>
+inline bool sphereQuadratic(const Vec3& origin, const Vec3& direction, const Vec3& centre, float radiusSquared,
+                            float& a, float& b, float& disc)
+{
+    const Vec3 oc = difference(origin, centre);
+    a = direction.dot(direction);
+    b = oc.dot(direction);
+    if (a == 0.0f) return false;
+    // With b > a 2^-149 (so b > 0) the nearer root -b - sqrt(disc) over a is below -2^-149,
+    // negative even as a float: the same miss, known before the root.
+    if (nearerRootOnly && double(b) > double(a) * 0x1p-149) return false;
+    disc = static_cast<float>(double(b) * double(b) - double(a) * (double(oc.dot(oc)) - double(radiusSquared)));
+    return !(disc < 0.0f);
+}
+
+// The t that Sphere::intersect returns, without its hit record (for the shadow rays, which
+// need only t).
+inline float sphereDistance(const Vec3& origin, const Vec3& direction, const Vec3& centre, float radiusSquared)
+{
+    float a, b, disc;
+    if (!sphereQuadratic<true>(origin, direction, centre, radiusSquared, a, b, disc)) return -1.0f;
+    const float t = static_cast<float>((-double(b) - std::sqrt(double(disc))) / double(a));
+    return t < 0.0f ? -1.0f : t;
+}
 
 // A sphere whose colour, reflectivity and brightness come from a 256 x 256 texel table, looked up
 // by x and z (the pattern repeats every 256 units). Its own colour and reflectivity fields are

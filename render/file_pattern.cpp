@@ -82,3 +82,37 @@ std::string formatFilePattern(const std::string& pattern, int64_t index)
     }
     return name;
 }
+
+int64_t filePatternIndex(const std::string& pattern, const std::string& name)
+{
+    // The pattern as text before and after its number field.
+    std::string prefix, suffix;
+    bool hasField = false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        std::string& part = hasField ? suffix : prefix;
+        if (pattern[i] != '%') {
+            part += pattern[i];
+        } else if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+            part += '%';
+            ++i;
+        } else {
+            NumberField field;
+            readNumberField(pattern, i + 1, field);
+            hasField = true;
+            i += field.length;
+        }
+    }
+    if (!hasField) return name == prefix ? 0 : -1;
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return -1;
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    int64_t index = 0;
+    int digits = 0;
+    for (char c : middle) {
+        if (c == ' ' && digits == 0) continue;
+        if (c < '0' || c > '9' || ++digits > 18) return -1;
+        index = index * 10 + (c - '0');
+    }
+    return digits > 0 && formatFilePattern(pattern, index) == name ? index : -1;
+}

@@ -12,3 +12,7 @@ bool checkFilePattern(const std::string& pattern, std::string& error);
 // The file name for picture number index (pattern already checked). Without a number field every
 // index gives the pattern itself (with %% turned into %).
 std::string formatFilePattern(const std::string& pattern, int64_t index);
+
+// The index whose picture is name (formatFilePattern(pattern, index) == name), or -1 when no
+// index gives name. Without a number field, 0 when name is the pattern's file.
+int64_t filePatternIndex(const std::string& pattern, const std::string& name);

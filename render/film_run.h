@@ -1,7 +1,7 @@
 // One run of vantrel-render: the frame schedule with every output asked for.
 #pragma once
 
-#include "render/render_options.h"
+#include "render/run_options.h"
 
 // Opens the outputs, simulates the film frame by frame as the demo would at options.fps,
 // writes what options ask for and commits the files at the end. Returns the exit status: 0 on

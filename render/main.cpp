@@ -4,6 +4,7 @@
 
 #include "io/output_file.h"
 #include "render/film_run.h"
+#include "render/option_table.h"
 #include "render/render_options.h"
 
 int main(int argc, char** argv)

@@ -1,47 +1,15 @@
-// The command line of vantrel-render: GNU-style long options (--name VALUE or --name=VALUE).
+// The command line of vantrel-render: GNU-style long options (--name VALUE or --name=VALUE), read
+// from the option table (render/option_table.h).
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
 #include <string>
 
-#include "render/frame_schedule.h"
-#include "render/share_options.h"
-
-struct RenderOptions {
-    int32_t fps = 60;
-    int32_t fromClock = 0;            // a frame is output when fromClock <= clock < toClock
-    int32_t toClock = kFilmEndClock;
-    int32_t every = 1;                // ... and its frame number is a multiple of every
-    std::string shadesPath;           // empty: not asked for
-    std::string cellsPath;
-    std::string overlayPath;
-    std::string statePath;
-    std::string pngPattern;
-    bool stillWanted = false;
-    int32_t stillClock = 0;
-    std::string stillPath;
-    std::string wavPath;
-    bool bench = false;
-    int32_t threads = 0;              // 0: one per core
-    ShareOptions share;               // video, GIF, asciicast, progress, segments
-
-    // True when any frame output (shades, cells, state, pictures) is asked for.
-    bool wantsFrames() const
-    {
-        return !shadesPath.empty() || !cellsPath.empty() || !statePath.empty() || !pngPattern.empty() ||
-               share.wantsFrames();
-    }
-    // True when the frame schedule has to run at all.
-    bool wantsSchedule() const { return wantsFrames() || stillWanted || bench; }
-};
+#include "render/run_options.h"
 
 enum class ParseOutcome { Run, ShowHelp, ShowVersion, BadUsage };
 
 // Reads argv[1 .. argc-1] into options. On BadUsage, error holds a one-line message (without the
-// program name). Checks every value and the combination (from below to, something to do, a
-// well-formed picture pattern); whether outputs can be created is checked when they are opened.
+// program name). Checks every value and the combination (from below to, something to do, each
+// output's own rules) and makes the outputs; whether they can be created is checked when they are
+// opened.
 ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error);
-
-// Prints the --help text.
-void printRenderUsage(std::FILE* out);

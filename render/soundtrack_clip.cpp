@@ -37,18 +37,19 @@ bool writeAll(int fd, const void* data, size_t size)
 
 int64_t frameSample(int64_t frame, int32_t fps) { return frame * kSampleRate / fps; }
 
-int soundtrackClipFile(int64_t firstSample, int64_t endSample, std::string& error)
+bool soundtrackClip(int64_t firstSample, int64_t endSample, std::vector<uint8_t>& wav, std::string& error)
 {
 #ifdef VANTREL_HAVE_MUSIC
     openmpt_module* song = loadSoundtrack();
     if (!song) {
         error = "cannot load the soundtrack";
-        return -1;
+        return false;
     }
     // No dither, as --wav: the same song always gives the same samples.
     openmpt_module_ctl_set_integer(song, "dither", 0);
     const int64_t count = endSample > firstSample ? endSample - firstSample : 0;
-    std::vector<int16_t> samples(static_cast<size_t>(count) * 2, 0);
+    wav.assign(44 + static_cast<size_t>(count) * 4, 0);
+    uint8_t* samples = wav.data() + 44;
     // Rendered from the start and the lead-in dropped: the samples are those of the whole song.
     std::vector<int16_t> chunk(2 * 4096);
     int64_t position = 0;
@@ -57,11 +58,11 @@ int soundtrackClipFile(int64_t firstSample, int64_t endSample, std::string& erro
         if (frames == 0) break;
         for (size_t i = 0; i < frames; ++i, ++position)
             if (position >= firstSample && position < endSample)
-                std::memcpy(&samples[static_cast<size_t>(position - firstSample) * 2], &chunk[i * 2], 4);
+                std::memcpy(samples + static_cast<size_t>(position - firstSample) * 4, &chunk[i * 2], 4);
     }
     openmpt_module_destroy(song);
 
-    uint8_t header[44];
+    uint8_t* header = wav.data();
     const uint32_t dataBytes = static_cast<uint32_t>(count * 4);
     std::memcpy(header, "RIFF", 4);
     putLe(header + 4, 36 + dataBytes, 4);
@@ -75,20 +76,26 @@ int soundtrackClipFile(int64_t firstSample, int64_t endSample, std::string& erro
     putLe(header + 34, 16, 2);
     std::memcpy(header + 36, "data", 4);
     putLe(header + 40, dataBytes, 4);
-
-    int fd = memfd_create("vantrel-soundtrack.wav", MFD_CLOEXEC);
     // Samples are little endian in the file; this host is too (x86-64, ARM64).
-    if (fd < 0 || !writeAll(fd, header, sizeof header) ||
-        !writeAll(fd, samples.data(), samples.size() * sizeof(int16_t)) || lseek(fd, 0, SEEK_SET) != 0) {
+    return true;
+#else
+    (void)firstSample;
+    (void)endSample;
+    (void)wav;
+    error = "this build has no soundtrack";
+    return false;
+#endif
+}
+
+int soundtrackClipFile(int64_t firstSample, int64_t endSample, std::string& error)
+{
+    std::vector<uint8_t> wav;
+    if (!soundtrackClip(firstSample, endSample, wav, error)) return -1;
+    int fd = memfd_create("vantrel-soundtrack.wav", MFD_CLOEXEC);
+    if (fd < 0 || !writeAll(fd, wav.data(), wav.size()) || lseek(fd, 0, SEEK_SET) != 0) {
         error = std::string("cannot hold the soundtrack for the video: ") + std::strerror(errno);
         if (fd >= 0) close(fd);
         return -1;
     }
     return fd;
-#else
-    (void)firstSample;
-    (void)endSample;
-    error = "this build has no soundtrack";
-    return -1;
-#endif
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "compound/blob_cluster.h"
 
@@ -112,4 +114,102 @@ TEST(BlobCluster, SampleOnABallCentreAddsNoNormal)
     EXPECT_TRUE(std::isfinite(blob.hitNormal.x) && std::isfinite(blob.hitNormal.y) && std::isfinite(blob.hitNormal.z));
 }
 
-} // namespace
+// The march as plainly written: every ball at every step, the normal gathered on the way. The
+// cluster's own march skips balls and whole rays it can prove add nothing, and marches the
+// normal only for a crossing; it must give these bits.
+float plainMarch(const BlobCluster& blob, const Vec3& o, const Vec3& d, Vec3& point, Vec3& normal)
+{
+    const Vec3 local = difference(o, blob.position);
+    const float a = d.dot(d);
+    const float b = local.dot(d);
+    if (a == 0.0f) return -1.0f;
+    const float disc = static_cast<float>(double(b) * double(b) - double(a) * (double(local.dot(local)) - 147.0));
+    if (disc <= 0.0f || (std::sqrt(double(disc)) - double(b)) / double(a) <= 0.0) return -1.0f;
+    int marchBalls[kMaxBlobBalls];
+    Vec3 toBalls[kMaxBlobBalls];
+    int count = 0;
+    float tNear = 999.0f, tFar = 0.0f;
+    bool haveNearest = false, haveFarthest = false;
+    for (int i = 0; i < blob.ballCount; ++i) {
+        const Vec3 toBall = difference(local, blob.centres[i]);
+        const float bi = toBall.dot(d);
+        const float discI = static_cast<float>(double(bi) * double(bi) - double(a) * (double(toBall.dot(toBall)) - 16.0));
+        if (discI < 0.0f) continue;
+        const float s = static_cast<float>(std::sqrt(double(discI)));
+        const float tn = static_cast<float>((-double(bi) - double(s)) / double(a));
+        if (tn > 0.0f) {
+            marchBalls[count] = i;
+            toBalls[count++] = toBall;
+            if (tn < tNear) {
+                tNear = tn;
+                haveNearest = true;
+            }
+        }
+        const float tf = static_cast<float>((double(s) - double(bi)) / double(a));
+        if (tf > 0.0f && tf > tFar) {
+            tFar = tf;
+            haveFarthest = true;
+        }
+    }
+    if (!haveNearest || !haveFarthest) return -1.0f;
+    normal.set(0, 0, 0);
+    for (int j = 0; j < 32; ++j) {
+        const float t = static_cast<float>(double(tNear) + (double(tFar) - double(tNear)) * double(j) * double(0.03125f));
+        float field = 0.0f;
+        for (int m = 0; m < count; ++m) {
+            const Vec3 sample = pointAlong(toBalls[m], t, d);
+            const float q = sample.dot(sample);
+            if (!(q < 16.0f)) continue;
+            point = pointAlong(o, t, d);
+            const Vec3 outward = difference(difference(point, blob.centres[marchBalls[m]]), blob.position);
+            const float w = static_cast<float>(16.0 - double(q));
+            const float length = outward.length();
+            if (length > 0.0f) {
+                const double weight = double(w) / double(length);
+                normal.set(static_cast<float>(double(normal.x) + double(outward.x) * weight),
+                           static_cast<float>(double(normal.y) + double(outward.y) * weight),
+                           static_cast<float>(double(normal.z) + double(outward.z) * weight));
+            }
+            field = static_cast<float>(double(field) + double(w) * double(w));
+            if (field > 144.0f) {
+                if (normal.length() > 0.0f) normal.normalize();
+                return t;
+            }
+        }
+    }
+    return -1.0f;
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(BlobCluster, MarchGivesThePlainMarchsBitsAndShadowAnswers)
+{
+    BlobCluster blob;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> around(-40.0f, 40.0f);
+    std::uniform_real_distribution<float> near(-14.0f, 14.0f);
+    int hits = 0;
+    for (int32_t time : {0, 91000, 260000, 455000, 600000}) {
+        blob.animate(time);
+        for (int ray = 0; ray < 3000; ++ray) {
+            const Vec3 o = offsetFrom(blob.position, around(random), around(random), around(random));
+            Vec3 d = difference(offsetFrom(blob.position, near(random), near(random), near(random)), o);
+            if (ray % 2 == 0) d.normalize();  // view rays, and light vectors of any length
+            if (ray % 3 == 0) d.scale(0.1f + 0.001f * float(ray % 700));
+            Vec3 point, normal;
+            const float want = plainMarch(blob, o, d, point, normal);
+            const float got = blob.intersect(o, d);
+            ASSERT_TRUE(sameBits(got, want)) << got << " " << want << " ray " << ray;
+            EXPECT_EQ(blob.blocks(o, d), want > 0.0f && want < 1.0f);
+            if (!(want > 0.0f)) continue;
+            ++hits;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_TRUE(sameBits((&blob.hitPoint.x)[k], (&point.x)[k]));
+                EXPECT_TRUE(sameBits((&blob.hitNormal.x)[k], (&normal.x)[k]));
+            }
+        }
+    }
+    EXPECT_GT(hits, 1000);
+}
+
+}  // namespace

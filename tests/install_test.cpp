@@ -47,7 +47,7 @@ TEST_F(Install, ScratchPrefixHoldsEverythingAndTheRenderFindsItsPicture)
         << readText(scratch / "err");
     for (const char* file : {"bin/vantrel", "bin/vantrel-render", "share/vantrel/varad.dat",
                              "share/man/man6/vantrel.6.gz", "share/man/man1/vantrel-render.1.gz",
-                             "share/doc/vantrel/LICENSE"})
+                             "share/bash-completion/completions/vantrel-render", "share/doc/vantrel/LICENSE"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     EXPECT_EQ(readText(prefix / "share/vantrel/varad.dat"), readText(fs::path(VANTREL_BIN_DIR) / "varad.dat"));
 
@@ -93,7 +93,8 @@ TEST_F(Install, DebianPackageHoldsTheProgramsAndNamesItsLibraries)
     ASSERT_EQ(run(scratch, "dpkg-deb -c " + shellQuote(deb)), 0);
     const std::string listing = readText(scratch / "out");
     for (const char* file : {"./usr/bin/vantrel\n", "./usr/bin/vantrel-render\n", "./usr/share/vantrel/varad.dat\n",
-                             "./usr/share/man/man6/vantrel.6.gz\n", "./usr/share/man/man1/vantrel-render.1.gz\n"})
+                             "./usr/share/man/man6/vantrel.6.gz\n", "./usr/share/man/man1/vantrel-render.1.gz\n",
+                             "./usr/share/bash-completion/completions/vantrel-render\n"})
         EXPECT_NE(listing.find(file), std::string::npos) << file << listing;
     ASSERT_EQ(run(scratch, "dpkg-deb -f " + shellQuote(deb) + " Package Depends"), 0);
     const std::string fields = readText(scratch / "out");

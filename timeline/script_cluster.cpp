@@ -66,3 +66,5 @@ constexpr ScriptWindow kWindows[] = {
 }  // namespace
 
 void scriptCluster(int32_t T, Scene& scene) { runWindows(kWindows, T, scene); }
+
+std::span<const ScriptWindow> clusterWindows() { return kWindows; }

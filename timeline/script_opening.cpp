@@ -107,3 +107,5 @@ constexpr ScriptWindow kWindows[] = {
 }  // namespace
 
 void scriptOpening(int32_t T, Scene& scene) { runWindows(kWindows, T, scene); }
+
+std::span<const ScriptWindow> openingWindows() { return kWindows; }

@@ -78,3 +78,5 @@ constexpr ScriptWindow kWindows[] = {
 }  // namespace
 
 void scriptRingStack(int32_t T, Scene& scene) { runWindows(kWindows, T, scene); }
+
+std::span<const ScriptWindow> ringStackWindows() { return kWindows; }

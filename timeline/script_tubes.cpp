@@ -149,3 +149,5 @@ constexpr ScriptWindow kWindows[] = {
 }  // namespace
 
 void scriptTubes(int32_t T, Scene& scene) { runWindows(kWindows, T, scene); }
+
+std::span<const ScriptWindow> tubesWindows() { return kWindows; }

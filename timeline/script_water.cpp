@@ -92,3 +92,5 @@ constexpr ScriptWindow kWindows[] = {
 }  // namespace
 
 void scriptWater(int32_t T, Scene& scene) { runWindows(kWindows, T, scene); }
+
+std::span<const ScriptWindow> waterWindows() { return kWindows; }

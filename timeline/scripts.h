@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "raytrace/scene.h"
 #include "timeline/clock_units.h"
+#include "timeline/script_support.h"
 
 // Opening: the arch gate builds itself on the ground globe in front of the large backdrop sphere.
 // Set-up for kScriptSetupStart <= T < 0; shown from 0 to 130000.
@@ -44,3 +46,12 @@ void scriptCamera(int32_t T, Scene& scene);
 // The only writer of lightCount, lightIntensity and the light spheres once the film runs (T >= 0).
 // Runs last; lights 1 and 2 ride with the two leading capsules in two stretches.
 void scriptLights(int32_t T, Scene& scene);
+
+// The window tables the six scene scripts run, opening to finale: for checks that must visit every
+// window of the film (the camera and light scripts have tables of their own, not listed here).
+std::span<const timeline::ScriptWindow> openingWindows();
+std::span<const timeline::ScriptWindow> tubesWindows();
+std::span<const timeline::ScriptWindow> clusterWindows();
+std::span<const timeline::ScriptWindow> waterWindows();
+std::span<const timeline::ScriptWindow> ringStackWindows();
+std::span<const timeline::ScriptWindow> finaleWindows();
