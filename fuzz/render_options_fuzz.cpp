@@ -8,11 +8,6 @@
 #include <vector>
 
 #include "render/render_options.h"
-#include "render/share_run.h"
-
-// The frame plan walks the film's whole schedule (and share_run.cpp brings the renderer along):
-// here every plan is accepted, so that each input stays quick.
-bool planFrames(RenderOptions&, std::string&) { return true; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

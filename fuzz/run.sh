@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Runs the fuzzing targets built in BUILD_DIR, each for SECONDS, on a scratch copy of its seed
+# Runs the fuzzing targets built in BIN_DIR, each for SECONDS, on a scratch copy of its seed
 # corpus (new inputs go there, the seeds in the tree stay as they are). A crash leaves its input
 # in the scratch folder, whose path is printed, and the run fails.
-#   fuzz/run.sh BUILD_DIR SECONDS [TARGET ...]   (targets: input_parser overlay_picture render_options)
+#   fuzz/run.sh BIN_DIR SECONDS [TARGET ...]   (targets: input_parser overlay_picture render_options)
+# BIN_DIR is the bin folder of a tree configured with -DVANTREL_FUZZ=ON (fuzz/CMakeLists.txt).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:?build folder}
+build=${1:?bin folder of the fuzzing build}
 seconds=${2:?seconds per target}
 shift 2
 targets=("$@")
