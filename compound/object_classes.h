@@ -106,7 +106,8 @@ template <class... Listed>
 ChildClass childClassOf(const std::type_info& type, ObjectClassList<Listed...>)
 {
     ChildClass found = ChildClass::Other;
-    ((type == typeid(typename Listed::Type) ? (found = Listed::childClass, true) : false) || ...);
+    // The fold stops at the first match; its value is not needed (clang warns unless told so).
+    static_cast<void>(((type == typeid(typename Listed::Type) ? (found = Listed::childClass, true) : false) || ...));
     return found;
 }
 

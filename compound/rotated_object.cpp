@@ -1,6 +1,5 @@
 #include "compound/rotated_object.h"
 
-#include <bit>
 #include <cmath>
 
 #include "compound/csg_group.h"
@@ -11,7 +10,8 @@ RotatedObject::~RotatedObject() { delete group; }
 
 void RotatedObject::updateTurns()
 {
-    const uint32_t bits = std::bit_cast<uint32_t>(angle);
+    // The builtin, not std::bit_cast: the libc++ of the web build has no std::bit_cast.
+    const uint32_t bits = __builtin_bit_cast(uint32_t, angle);
     if (turnsValid && bits == turnsAngleBits) return;
     // The same values Vec3::rotateY forms from the angle and from its negation.
     turnCos = static_cast<float>(std::cos(double(angle)));

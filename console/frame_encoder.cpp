@@ -13,6 +13,7 @@ struct Output {
     char* at;
     int top = 0;
     int left = 0;
+    int cellWidth = 1;
 
     void text(const char* s)
     {
@@ -36,10 +37,10 @@ struct Output {
         while (count > 0) *at++ = digits[--count];
     }
     // To the frame's cell at row, column.
-    void moveTo(int row, int column)
+    void moveTo(int row, int column) { moveToTerminal(top + row, left + column * cellWidth); }
+    // To the terminal's cell at row, column.
+    void moveToTerminal(int row, int column)
     {
-        row += top;
-        column += left;
         text("\x1b[");
         number(static_cast<uint32_t>(row + 1));
         *at++ = ';';
@@ -75,13 +76,36 @@ int digits(int value)
     return count;
 }
 
+// The character a cell shows: as it is, or on a light background without colours, its shade
+// turned round (blank and full block, light and dark shade).
+uint8_t shownCharacter(uint32_t cell, bool turnShades)
+{
+    const uint8_t character = static_cast<uint8_t>(cellCharacter(cell));
+    if (!turnShades) return character;
+    switch (character) {
+    case 0:
+    case ' ': return 219;
+    case 176: return 178;
+    case 178: return 176;
+    case 219: return ' ';
+    default: return character;
+    }
+}
+
+void glyph(Output& o, uint8_t character)
+{
+    uint8_t length = 0;
+    const char* bytes = cp437Utf8(character, length);
+    for (int copy = 0; copy < o.cellWidth; ++copy) o.bytes(bytes, length);
+}
+
 // Moves the cursor over a short run of unchanged cells by writing them again, where that is
 // shorter than a cursor jump and needs no colour change. Returns false when a jump is better.
 bool rewriteGap(Output& o, const uint32_t* cells, int row, int cursorRow, int cursorColumn, int column,
-                int foreground, int background, bool plain)
+                int foreground, int background, bool plain, bool turnShades)
 {
     if (row != cursorRow || cursorColumn < 0 || column - cursorColumn > 4) return false;
-    const int jumpBytes = 4 + digits(o.top + row + 1) + digits(o.left + column + 1);
+    const int jumpBytes = 4 + digits(o.top + row + 1) + digits(o.left + column * o.cellWidth + 1);
     int gapBytes = 0;
     for (int c = cursorColumn; c < column; ++c) {
         const uint32_t cell = cells[row * kScreenColumns + c];
@@ -91,15 +115,11 @@ bool rewriteGap(Output& o, const uint32_t* cells, int row, int cursorRow, int cu
                        static_cast<int>(cellBackground(cell)) != background))
             return false;
         uint8_t length = 0;
-        cp437Utf8(static_cast<uint8_t>(cellCharacter(cell)), length);
-        gapBytes += length;
+        cp437Utf8(shownCharacter(cell, turnShades), length);
+        gapBytes += length * o.cellWidth;
     }
     if (gapBytes >= jumpBytes) return false;
-    for (int c = cursorColumn; c < column; ++c) {
-        uint8_t length = 0;
-        const char* glyph = cp437Utf8(static_cast<uint8_t>(cellCharacter(cells[row * kScreenColumns + c])), length);
-        o.bytes(glyph, length);
-    }
+    for (int c = cursorColumn; c < column; ++c) glyph(o, shownCharacter(cells[row * kScreenColumns + c], turnShades));
     return true;
 }
 
@@ -109,8 +129,9 @@ void placeFrame(FrameEncoder& encoder, int rows, int columns)
 {
     encoder.visibleRows = rows;
     encoder.visibleColumns = columns;
+    const int width = kScreenColumns * encoder.cellWidth;
     encoder.top = rows > kScreenRows ? (rows - kScreenRows) / 2 : 0;
-    encoder.left = columns > kScreenColumns ? (columns - kScreenColumns) / 2 : 0;
+    encoder.left = columns > width ? (columns - width) / 2 : 0;
 }
 
 uint32_t sgrColour(uint32_t colour)
@@ -121,12 +142,13 @@ uint32_t sgrColour(uint32_t colour)
 size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
 {
     const int rows = std::clamp(encoder.visibleRows - encoder.top, 0, kScreenRows);
-    const int columns = std::clamp(encoder.visibleColumns - encoder.left, 0, kScreenColumns);
+    const int columns = std::clamp((encoder.visibleColumns - encoder.left) / encoder.cellWidth, 0, kScreenColumns);
     // Without colours only the characters count.
     const bool plain = encoder.colourMode == ColourMode::Plain;
+    const bool turnShades = plain && encoder.lightBackground;
     const uint32_t shownMask = plain ? 0xFFFFu : 0xFFFFFFFFu;
-    Output o{out, encoder.top, encoder.left};
-    o.text("\x1b[?2026h");
+    Output o{out, encoder.top, encoder.left, encoder.cellWidth};
+    if (encoder.synchronizedUpdate) o.text("\x1b[?2026h");
     const char* const bodyStart = o.at;
     if (encoder.clearFirst) {
         o.text("\x1b[0m\x1b[2J");
@@ -144,7 +166,8 @@ size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
             if (encoder.shownValid && encoder.shown[index] == (cell & shownMask)) continue;
             encoder.shown[index] = cell & shownMask;
             if (row != cursorRow || column != cursorColumn) {
-                if (!rewriteGap(o, cells, row, cursorRow, cursorColumn, column, foreground, background, plain))
+                if (!rewriteGap(o, cells, row, cursorRow, cursorColumn, column, foreground, background, plain,
+                                turnShades))
                     o.moveTo(row, column);
             }
             const int bg = static_cast<int>(cellBackground(cell));
@@ -161,19 +184,17 @@ size_t encodeFrame(FrameEncoder& encoder, const uint32_t* cells, char* out)
                 foreground = fg;
                 background = bg;
             }
-            uint8_t length = 0;
-            const char* glyph = cp437Utf8(static_cast<uint8_t>(cellCharacter(cell)), length);
-            o.bytes(glyph, length);
+            glyph(o, shownCharacter(cell, turnShades));
             cursorRow = row;
             // At the last column the cursor stays put (no autowrap): the next cell needs a move.
-            cursorColumn = encoder.left + column + 1 < encoder.visibleColumns ? column + 1 : -1;
+            cursorColumn = encoder.left + (column + 1) * encoder.cellWidth < encoder.visibleColumns ? column + 1 : -1;
         }
     }
     // Cells outside a small terminal are not tracked; a change of size or place gets clearFirst.
     encoder.shownValid = true;
     if (o.at == bodyStart) return 0;
     o.text("\x1b[0m");
-    o.moveTo(encoder.cursorRow, encoder.cursorColumn);
-    o.text("\x1b[?2026l");
+    o.moveToTerminal(encoder.top + encoder.cursorRow, encoder.left + encoder.cursorColumn);
+    if (encoder.synchronizedUpdate) o.text("\x1b[?2026l");
     return static_cast<size_t>(o.at - out);
 }

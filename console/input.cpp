@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "console/input_parser.h"
+#include "console/terminal.h"
 #include "io/monotonic_clock.h"
 
 namespace {
@@ -53,6 +54,7 @@ bool pollInput(InputState& state)
         inputIsTerminal = isatty(0) == 1;
     }
     const int64_t now = monotonicMs();
+    picturePlacement(parser.pictureTop, parser.pictureLeft, parser.pictureCellWidth);
     readAvailable(now);
     const bool escape = takeInputEvents(parser, state, now);
     if (parser.suspendAsked) {

@@ -136,8 +136,11 @@ void mouseReport(InputParser& parser, InputState& state, const CsiFields& f, boo
             parser.mouseButtons |= bit;
         }
     }
-    state.mouseX = static_cast<uint8_t>(column - 1);
-    state.mouseY = static_cast<uint8_t>(row - 1);
+    // The picture cell under the mouse (left of or above the picture: negative).
+    const int pictureColumn = column - 1 - parser.pictureLeft;
+    const int width = parser.pictureCellWidth < 1 ? 1 : parser.pictureCellWidth;
+    state.mouseX = static_cast<uint8_t>(pictureColumn >= 0 ? pictureColumn / width : (pictureColumn - width + 1) / width);
+    state.mouseY = static_cast<uint8_t>(row - 1 - parser.pictureTop);
     // A wheel report carries its turn in the button state, so neither button counts as alone.
     state.leftButton = !wheel && parser.mouseButtons == 1;
     state.rightButton = !wheel && parser.mouseButtons == 2;

@@ -43,6 +43,9 @@ struct InputParser {
     uint8_t mouseButtons = 0;      // 1 left, 2 right, 4 middle, as tracked from the reports
     NoWaitOutput* trace = nullptr; // where key events are traced (never waited for); null: nowhere
     bool suspendAsked = false;     // Ctrl+Z was met; the caller suspends and clears it
+    int pictureTop = 0;            // where the picture sits on the terminal and the columns a
+    int pictureLeft = 0;           // picture cell takes: mouse reports are mapped back to
+    int pictureCellWidth = 1;      // picture cells by them
     bool skippingSequence = false; // the rest of a sequence too long for pending is thrown away
 };
 

@@ -17,6 +17,8 @@
 #include "console/charset_check.h"
 #include "console/frame_encoder.h"
 #include "console/nowait_output.h"
+#include "console/picture_shape.h"
+#include "console/terminal_answers.h"
 #include "console/terminfo.h"
 #include "io/monotonic_clock.h"
 #include "io/write_all.h"
@@ -25,7 +27,7 @@ namespace {
 
 constexpr int kOutputFd = 1;
 constexpr int kInputFd = 0;
-// How long the terminal may take to answer the keyboard-protocol query.
+// How long the terminal may take to answer the start-up questions.
 constexpr int kQueryTimeoutMs = 300;
 
 // What initConsole turned on; read by the signal handlers.
@@ -35,6 +37,8 @@ bool inputReports = false;  // mouse reports (and the keyboard protocol) asked f
 bool mouseReports = false;  // mouse reports on (not under GNU screen without the free camera)
 bool keyReleases = false;   // kitty keyboard flags pushed
 termios originalSettings;
+PictureWidth pictureWidth = PictureWidth::Automatic;
+TerminalAnswers answers;    // to the start-up questions
 unsigned short originalRows = 0;
 unsigned short originalColumns = 0;
 volatile sig_atomic_t terminalTaken = 0;
@@ -155,6 +159,7 @@ void appendRestore(const char* text)
     restoreLength += n;
 }
 
+// width x height: the size the terminal is asked for (width 0: none), resized back at the end.
 void buildRestoreBytes(int32_t width, int32_t height)
 {
     restoreLength = 0;
@@ -166,7 +171,7 @@ void buildRestoreBytes(int32_t width, int32_t height)
     }
     if (screenSetUp) {
         appendRestore("\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t");
-        if (originalRows != 0 && (originalRows != height || originalColumns != width)) {
+        if (width != 0 && originalRows != 0 && (originalRows != height || originalColumns != width)) {
             char resize[32];
             std::snprintf(resize, sizeof resize, "\x1b[8;%u;%ut", originalRows, originalColumns);
             appendRestore(resize);
@@ -183,33 +188,51 @@ bool readTerminalSize(unsigned short& rows, unsigned short& columns)
     return true;
 }
 
-// Asks for the kitty keyboard protocol: a terminal that has it answers CSI ? flags u before its
-// answer to the CSI c fence; one that answers only the fence does not. Gives up after a timeout.
-bool queryKeyReleases()
+// Asks the start-up questions and reads the answers until the fence's answer comes (a terminal
+// answers in order) or the time is up.
+TerminalAnswers askTerminal(const TerminalQuestions& questions)
 {
-    writeText("\x1b[?u\x1b[c");
-    char answer[256];
+    writeText(questionBytes(questions).c_str());
+    TerminalAnswers got;
+    char bytes[512];
     size_t length = 0;
     const long long deadline = monotonicMs() + kQueryTimeoutMs;
-    for (;;) {
+    while (!got.fence) {
         const long long left = deadline - monotonicMs();
-        if (left <= 0) return false;
+        if (left <= 0) break;
         pollfd p{kInputFd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-        const ssize_t n = read(kInputFd, answer + length, sizeof answer - 1 - length);
-        if (n <= 0) return false;
+        const ssize_t n = read(kInputFd, bytes + length, sizeof bytes - length);
+        if (n <= 0) break;
         length += static_cast<size_t>(n);
-        // Scan the complete CSI ? ... sequences seen so far.
-        for (size_t i = 0; i + 2 < length; ++i) {
-            if (answer[i] != '\x1b' || answer[i + 1] != '[' || answer[i + 2] != '?') continue;
-            size_t j = i + 3;
-            while (j < length && ((answer[j] >= '0' && answer[j] <= '9') || answer[j] == ';')) ++j;
-            if (j == length) break;
-            if (answer[j] == 'u') return true;
-            if (answer[j] == 'c') return false;
-        }
-        if (length + 1 >= sizeof answer) length = 0;
+        const size_t done = readAnswers(bytes, length, got);
+        std::memmove(bytes, bytes + done, length - done);
+        length -= done;
+        // An answer too long to hold is nothing we asked for.
+        if (length == sizeof bytes) length = 0;
     }
+    return got;
+}
+
+bool startsWith(const char* text, const char* prefix)
+{
+    return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+TerminalQuestions questionsFor(const TerminalFacts& facts, ColourMode colourMode)
+{
+    TerminalQuestions questions;
+    questions.keyboard = true;
+    // The Linux console takes the '$' of DECRQM for the end of the sequence and prints the 'p',
+    // and older kernels print the text of an OSC they do not know.
+    const bool linuxConsole = startsWith(facts.term, "linux");
+    questions.synchronized = !linuxConsole;
+    questions.cellSize = true;
+    // Debian's xterm calls itself TERM=xterm, an entry of 8 colours, though it shows 256: a
+    // terminal that tells the colour of entry 255 has them.
+    questions.palette256 = colourMode == ColourMode::Sgr16 && startsWith(facts.term, "xterm");
+    questions.background = colourMode == ColourMode::Plain && !linuxConsole;
+    return questions;
 }
 
 struct sigaction previousActions[NSIG];
@@ -317,15 +340,56 @@ void installHandlers()
 // The terminal's size when the last frame was clipped, told after the hand-back; 0 when it fitted.
 int clippedRows = 0;
 int clippedColumns = 0;
+int clippedPictureColumns = 0;
 
 // The terminal's columns right of the frame's left edge: messages run on into them.
 int columnsFromFrameLeft() { return encoder.visibleColumns - encoder.left; }
 
+// The picture's width on the terminal, in columns.
+int pictureColumns() { return kScreenColumns * encoder.cellWidth; }
+
+// The terminal's size, and its cell's in pixels from TIOCGWINSZ where the terminal fills that in,
+// else from its answer to CSI 16 t (0 when neither tells).
+struct TerminalShape {
+    int rows = kScreenRows;
+    int columns = kScreenColumns;
+    int cellWidth = 0;
+    int cellHeight = 0;
+};
+
+TerminalShape readTerminalShape()
+{
+    TerminalShape shape;
+    shape.cellWidth = answers.cellWidth;
+    shape.cellHeight = answers.cellHeight;
+    winsize size{};
+    if (ioctl(kOutputFd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return shape;
+    shape.rows = size.ws_row;
+    shape.columns = size.ws_col;
+    if (size.ws_xpixel != 0 && size.ws_ypixel != 0) {
+        shape.cellWidth = size.ws_xpixel / size.ws_col;
+        shape.cellHeight = size.ws_ypixel / size.ws_row;
+    }
+    return shape;
+}
+
+// The columns to ask the terminal for: the picture's in the shape the cells call for (160 for
+// usual cells, 80 for square ones or when asked for); 0, no request, when the terminal already
+// has room for the wide picture, which a request would only shrink.
+int requestedColumns(int width, int height)
+{
+    const TerminalShape shape = readTerminalShape();
+    const int perCell = columnsPerPictureCell(pictureWidth, height, 2 * width, shape.cellWidth, shape.cellHeight);
+    if (perCell == 2 && shape.rows >= height && shape.columns >= 2 * width) return 0;
+    return perCell * width;
+}
+
 void updateVisibleSize()
 {
-    unsigned short rows = kScreenRows;
-    unsigned short columns = kScreenColumns;
-    readTerminalSize(rows, columns);
+    const TerminalShape shape = readTerminalShape();
+    const int rows = shape.rows;
+    const int columns = shape.columns;
+    encoder.cellWidth = columnsPerPictureCell(pictureWidth, rows, columns, shape.cellWidth, shape.cellHeight);
     placeFrame(encoder, rows, columns);
     if (messageColumn >= columnsFromFrameLeft()) messageColumn = columnsFromFrameLeft() - 1;
     encoder.cursorColumn = messageColumn;
@@ -351,6 +415,14 @@ void initConsole(int32_t width, int32_t height)
     if (screenSetUp) screenSetUp = terminalCanShowFrames(facts);
     // Said before the screen is taken, so it stays on the user's screen after the end.
     if (screenSetUp) warnOfNonUtf8Locale();
+    if (screenSetUp) {
+        bool understood = true;
+        const char* const asked = std::getenv("VANTREL_PICTURE");
+        pictureWidth = readPictureWidth(asked, understood);
+        if (!understood)
+            std::fprintf(stderr, "vantrel: VANTREL_PICTURE=%s is neither wide nor narrow; the picture's width is "
+                                 "chosen from the terminal\n", asked);
+    }
     rawInput = isatty(kInputFd) == 1 && tcgetattr(kInputFd, &originalSettings) == 0;
     if (!screenSetUp && !rawInput) return;
     if (screenSetUp) readTerminalSize(originalRows, originalColumns);
@@ -363,15 +435,23 @@ void initConsole(int32_t width, int32_t height)
     inputReports = screenSetUp && rawInput;
     // GNU screen holds a lone Escape back while mouse reports are on, until the next key comes.
     mouseReports = inputReports && !isGnuScreen(facts);
-    keyReleases = inputReports && queryKeyReleases();
-    buildRestoreBytes(width, height);
+    const ColourMode colourMode = chooseColourMode(facts);
+    if (inputReports) answers = askTerminal(questionsFor(facts, colourMode));
+    keyReleases = answers.keyboard;
+    const int askedColumns = screenSetUp ? requestedColumns(width, height) : 0;
+    buildRestoreBytes(askedColumns, height);
     enterScreenModes();
     std::atexit(releaseConsole);
     if (screenSetUp) {
-        char resize[32];
-        std::snprintf(resize, sizeof resize, "\x1b[8;%d;%dt", height, width);
-        writeText(resize);
-        encoder.colourMode = chooseColourMode(facts);
+        if (askedColumns != 0) {
+            char resize[32];
+            std::snprintf(resize, sizeof resize, "\x1b[8;%d;%dt", height, askedColumns);
+            writeText(resize);
+        }
+        encoder.colourMode = colourMode;
+        if (colourMode == ColourMode::Sgr16 && answers.palette256) encoder.colourMode = ColourMode::Palette256;
+        encoder.lightBackground = answers.backgroundLightness > 127;
+        encoder.synchronizedUpdate = wrapInSynchronizedUpdate(answers);
         updateVisibleSize();
     }
 }
@@ -390,9 +470,10 @@ int writeFrame(const ConsoleCell* cells)
         std::fflush(stdout);
         encoder.shownValid = false;
     }
-    const bool clipped = encoder.visibleRows < kScreenRows || encoder.visibleColumns < kScreenColumns;
+    const bool clipped = encoder.visibleRows < kScreenRows || encoder.visibleColumns < pictureColumns();
     clippedRows = clipped ? encoder.visibleRows : 0;
     clippedColumns = clipped ? encoder.visibleColumns : 0;
+    clippedPictureColumns = pictureColumns();
     const size_t length = encodeFrame(encoder, cells, frameBytes);
     writeAll(kOutputFd, frameBytes, length);
     return static_cast<int>(length);
@@ -409,7 +490,19 @@ void clearScreen(ConsoleCell* cells)
 // people who know the demo look for exactly these.
 void showHint() { printMessage(" use alt+enter? "); }
 
-void onProcessExit() { printMessage("CTRL C !!!!!!!!!!!!!!!!!!!!!"); }
+// The line break after the text hands the shell a line of its own for its prompt.
+void onProcessExit()
+{
+    printMessage("CTRL C !!!!!!!!!!!!!!!!!!!!!");
+    printMessage("\n");
+}
+
+void picturePlacement(int& top, int& left, int& cellWidth)
+{
+    top = encoder.top;
+    left = encoder.left;
+    cellWidth = encoder.cellWidth;
+}
 
 void printMessage(const char* text)
 {
@@ -424,7 +517,7 @@ void printMessage(const char* text)
     encoder.cursorColumn = messageColumn;
     encoder.shownValid = false;
     // Text that ran on past the frame's right edge is wiped by the next frame too.
-    if (columnsFromFrameLeft() > kScreenColumns) encoder.clearFirst = true;
+    if (columnsFromFrameLeft() > pictureColumns()) encoder.clearFirst = true;
 }
 
 void releaseConsole()
@@ -433,12 +526,18 @@ void releaseConsole()
     std::fflush(stdout);
     handBack();
     if (clippedRows != 0) {
-        char line[256];
+        // The advice names the wide size unless the narrow picture was asked for.
+        const int advisedColumns = pictureWidth == PictureWidth::Narrow ? kScreenColumns : 2 * kScreenColumns;
+        char alternative[64] = "";
+        if (clippedPictureColumns == kScreenColumns && advisedColumns != kScreenColumns)
+            std::snprintf(alternative, sizeof alternative, ", or %d x %d for its true shape", advisedColumns, kScreenRows);
+        char line[512];
         std::snprintf(line, sizeof line,
                       "vantrel: the terminal had %dx%d cells, so the %dx%d picture was cut off; give it %d columns "
-                      "and %d rows (a smaller font, a larger window, or tmux new -x %d -y %d)\n",
-                      clippedColumns, clippedRows, kScreenColumns, kScreenRows, kScreenColumns, kScreenRows,
-                      kScreenColumns, kScreenRows);
+                      "and %d rows%s (xterm -geometry %dx%d, kitty -o initial_window_width=%dc -o "
+                      "initial_window_height=%dc, a smaller font; under tmux the terminal around it)\n",
+                      clippedColumns, clippedRows, clippedPictureColumns, kScreenRows, clippedPictureColumns,
+                      kScreenRows, alternative, advisedColumns, kScreenRows, advisedColumns, kScreenRows);
         clippedRows = 0;
         printMessage(line);
     }

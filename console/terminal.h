@@ -2,7 +2,9 @@
 // frames of console cells, and hands the terminal back intact on every way out.
 //
 // Set-up (when standard output is a terminal): alternate screen, cursor hidden, autowrap off, the
-// title "Vantrel", a request to resize to the demo's size, colours as chooseColourMode picks them.
+// title "Vantrel", a request to resize to the picture's size (160 x 50 for usual cells, 80 x 50 for
+// square ones; none when there is room for 160 x 50 already), colours as chooseColourMode picks
+// them (256 where TERM=xterm tells 8 but the terminal tells the colour of palette entry 255).
 // When standard input is a terminal too: raw mode (Ctrl+C is an ordinary key), mouse reports (any
 // motion, SGR coordinates), and the kitty keyboard protocol with key-release reports where the
 // terminal answers for it. When standard output is not a terminal, or a terminal that cannot place
@@ -10,7 +12,11 @@
 // demo still runs.
 //
 // The picture is centred in a larger terminal and clipped to a smaller one (both follow a resize);
-// a clipped last frame is told in one line on standard output after the hand-back.
+// a clipped last frame is told in one line on standard output after the hand-back. Where the
+// terminal has room for 160 x 50 cells and its cells are about twice as tall as wide (as most
+// are; CSI 16 t or the pixel size of TIOCGWINSZ tells), each picture cell is drawn two columns
+// wide, which gives the picture its shape; VANTREL_PICTURE=wide or narrow forces either. Frames
+// are synchronized updates unless the terminal answered that it does not know mode 2026.
 //
 // Hand-back (normal end, clearScreen, exit, SIGTERM, SIGHUP, SIGINT, SIGQUIT and the fatal
 // signals) restores every mode and the terminal settings; a signal then acts as it would have.
@@ -41,8 +47,13 @@ void clearScreen(ConsoleCell* cells);
 /// Prints " use alt+enter? " at the message cursor.
 void showHint();
 
-/// The exit-time handler: prints "CTRL C !!!!!!!!!!!!!!!!!!!!!". It signals no other process.
+/// The exit-time handler: prints "CTRL C !!!!!!!!!!!!!!!!!!!!!" and a line break. It signals no
+/// other process.
 void onProcessExit();
+
+/// Where the picture's cell (0, 0) sits on the terminal (0-based) and how many columns a cell
+/// takes, as the last frame was placed: the mouse reports are mapped back to picture cells by it.
+void picturePlacement(int& top, int& left, int& cellWidth);
 
 /// Prints a message (no line break added) to standard output at the message cursor: on the top
 /// row of the demo's screen while it is shown (the next frame is then drawn in full, covering it),

@@ -89,6 +89,7 @@ int main(int argc, char** argv)
         // The message goes to the user's own screen, not to the demo's, which is about to vanish.
         releaseConsole();
         printMessage("unknown commandline parameter");
+        printMessage("\n");
         return 0;
     }
     if (options.manual) enableMouseForFreeCamera();

@@ -83,8 +83,8 @@ inline void fillPipe(int writeEnd)
 }
 
 // How the demo is started. Its environment is the test's, without COLORTERM, NO_COLOR, TMUX,
-// LC_ALL and LC_CTYPE, with LANG=C.UTF-8 and TERM (and TERMINFO) as given, then the pairs of
-// environment.
+// XTERM_VERSION, VANTREL_PICTURE, LC_ALL and LC_CTYPE, with LANG=C.UTF-8 and TERM (and TERMINFO)
+// as given, then the pairs of environment.
 struct DemoSetup {
     std::vector<std::string> args;
     int rows = 50;
@@ -94,6 +94,13 @@ struct DemoSetup {
     bool trueColour = false;     // COLORTERM=truecolor
     std::vector<std::pair<std::string, std::string>> environment;  // NAME, value, set last
     bool kitty = false;          // the emulator answers the kitty keyboard query
+    int synchronizedAnswer = -1; // and DECRQM 2026 with this (-1: no answer)
+    int cellHeight = 0;          // and CSI 16 t with this cell size in pixels (0: no answer)
+    int cellWidth = 0;
+    int pixelHeight = 0;         // the pixel size of TIOCGWINSZ (0: not told)
+    int pixelWidth = 0;
+    bool palette256 = false;     // and OSC 4 ; 255 ; ? (the colour of entry 255)
+    std::string backgroundAnswer;  // and OSC 11 ? (empty: no answer)
     bool stderrToPipe = false;   // else the terminal
     bool stdoutToPipe = false;   // else the terminal
     bool pipesFull = false;      // the pipes above are filled up first and never read
@@ -123,9 +130,16 @@ public:
     explicit PtyDemo(const DemoSetup& setup) : screen(setup.rows, setup.columns)
     {
         screen.kittyKeyboard = setup.kitty;
+        screen.synchronizedAnswer = setup.synchronizedAnswer;
+        screen.cellHeight = setup.cellHeight;
+        screen.cellWidth = setup.cellWidth;
+        screen.palette256 = setup.palette256;
+        screen.backgroundAnswer = setup.backgroundAnswer;
         winsize size{};
         size.ws_row = static_cast<unsigned short>(setup.rows);
         size.ws_col = static_cast<unsigned short>(setup.columns);
+        size.ws_xpixel = static_cast<unsigned short>(setup.pixelWidth);
+        size.ws_ypixel = static_cast<unsigned short>(setup.pixelHeight);
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
             noPseudoTerminal = true;
             return;
@@ -166,7 +180,8 @@ public:
             dup2(setup.stdoutToPipe ? outPipe[1] : slave_, 1);
             dup2(setup.stderrToPipe ? errPipe[1] : slave_, 2);
             for (int fd = 3; fd < 256; ++fd) close(fd);
-            for (const char* name : {"COLORTERM", "NO_COLOR", "TMUX", "LC_ALL", "LC_CTYPE"}) unsetenv(name);
+            for (const char* name : {"COLORTERM", "NO_COLOR", "TMUX", "XTERM_VERSION", "VANTREL_PICTURE", "LC_ALL", "LC_CTYPE"})
+                unsetenv(name);
             // The emulator reads UTF-8, and says so as a desktop's terminal would.
             setenv("LANG", "C.UTF-8", 1);
             setenv("TERM", setup.term.c_str(), 1);
@@ -371,13 +386,15 @@ public:
         return now;
     }
 
-    // Resizes the terminal and the emulator's screen.
-    void resize(int rows, int columns)
+    // Resizes the terminal and the emulator's screen (with the pixel size TIOCGWINSZ tells).
+    void resize(int rows, int columns, int pixelHeight = 0, int pixelWidth = 0)
     {
         screen.resize(rows, columns);
         winsize size{};
         size.ws_row = static_cast<unsigned short>(rows);
         size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_xpixel = static_cast<unsigned short>(pixelWidth);
+        size.ws_ypixel = static_cast<unsigned short>(pixelHeight);
         ioctl(master_, TIOCSWINSZ, &size);
     }
 

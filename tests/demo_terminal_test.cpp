@@ -157,6 +157,7 @@ TEST(DemoTerminalOptions, UnknownOptionIsShownAfterTheEndAndStartsNothing)
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
     const std::string text = run.screen.allText();
     EXPECT_EQ(run.screen.rowText(0).rfind("unknown commandline parameter", 0), 0u) << text;
+    EXPECT_EQ(run.screen.row, 1) << "the prompt's line";
     EXPECT_EQ(text.find("init.."), std::string::npos);
     EXPECT_EQ(text.find(kExitLine), std::string::npos);
     expectHandedBack(run);
@@ -237,7 +238,8 @@ TEST(DemoTerminalPipe, NoFramesIntoAPipeAndKeysStillWork)
     ASSERT_TRUE(run.waitExit(kGenerousMs));
     ASSERT_TRUE(WIFEXITED(run.status)) << describeStatus(run.status);
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
-    EXPECT_EQ(run.pipedStdout, std::string("init.. use alt+enter? releasing objects:") + kExitLine);
+    // The closing text ends its line, so the shell's prompt starts a line of its own.
+    EXPECT_EQ(run.pipedStdout, std::string("init.. use alt+enter? releasing objects:") + kExitLine + "\n");
     expectHandedBack(run);
     EXPECT_EQ(run.screen.allText().find_first_not_of(" \n"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 // The frame encoder: what a terminal ends up showing, and how few bytes it takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "cells/cell_tables.h"
@@ -193,6 +194,86 @@ TEST(FrameEncoder, Palette256AndPlain)
     plainScreen.feed(first + encode(plain));
     EXPECT_EQ(plainScreen.at(0, 5).ch, U'░');
     EXPECT_EQ(plainScreen.at(0, 5).fg, -1);
+}
+
+TEST(FrameEncoder, AWidePictureDrawsEveryCellTwiceCentredAndClipped)
+{
+    // 160 x 50 fills the terminal; 200 x 60 centres it; 150 x 50 clips it to whole cells.
+    const PlaceCase cases[] = {{50, 160, 0, 0}, {60, 200, 5, 20}, {50, 151, 0, 0}};
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);
+        FrameEncoder encoder;
+        encoder.cellWidth = 2;
+        placeFrame(encoder, c.rows, c.columns);
+        EXPECT_EQ(encoder.top, c.top);
+        EXPECT_EQ(encoder.left, c.left);
+        encoder.cursorColumn = 6;
+        VtScreen screen(c.rows, c.columns);
+        fillPattern();
+        screen.feed(encode(encoder));
+        const int shownCells = std::min(80, (c.columns - c.left) / 2);
+        for (int r = 0; r < 50; ++r)
+            for (int column = 0; column < shownCells; ++column) {
+                const uint32_t cell = cells[r * 80 + column];
+                for (int copy = 0; copy < 2; ++copy) {
+                    const VtCell& shown = screen.at(c.top + r, c.left + 2 * column + copy);
+                    const ConsoleCell character = cellCharacter(cell);
+                    ASSERT_EQ(shown.ch, character == kLightShade ? U'░' : character == kMediumShade ? U'▒' : U'▓')
+                        << r << "," << column << " copy " << copy;
+                    ASSERT_EQ(shown.fg, int64_t(sgrColour(cellForeground(cell) & 7) + (cellForeground(cell) & 8)));
+                }
+            }
+        if (shownCells * 2 < c.columns - c.left) {
+            EXPECT_EQ(screen.at(0, c.columns - 1).fg, -1);  // no half cell
+        }
+        EXPECT_EQ(screen.row, c.top);
+        EXPECT_EQ(screen.column, c.left + 6);  // messages: terminal columns from the picture's edge
+        EXPECT_EQ(screen.scrolls, 0);
+        // A changed cell: both its columns, a jump to the first.
+        cells[41 * 80 + 7] = makeCell('7', 15, 1);
+        const std::string second = encode(encoder);
+        EXPECT_NE(second.find("\x1b[" + std::to_string(c.top + 42) + ";" + std::to_string(c.left + 15) + "H"),
+                  std::string::npos);
+        screen.feed(second);
+        EXPECT_EQ(screen.at(c.top + 41, c.left + 14).ch, U'7');
+        EXPECT_EQ(screen.at(c.top + 41, c.left + 15).ch, U'7');
+        EXPECT_NE(screen.at(c.top + 41, c.left + 16).ch, U'7');
+    }
+}
+
+TEST(FrameEncoder, WithoutSynchronizedUpdateTheSameBytesUnwrapped)
+{
+    fillPattern();
+    FrameEncoder wrapped;
+    FrameEncoder bare;
+    bare.synchronizedUpdate = false;
+    for (int frame = 0; frame < 2; ++frame) {
+        if (frame == 1) cells[100] = makeCell('x', 3, 5);
+        const std::string withWrap = encode(wrapped);
+        const std::string without = encode(bare);
+        EXPECT_EQ(without.find("2026"), std::string::npos);
+        EXPECT_EQ("\x1b[?2026h" + without + "\x1b[?2026l", withWrap);
+    }
+    EXPECT_EQ(encode(bare), "");
+}
+
+TEST(FrameEncoder, PlainOnALightBackgroundTurnsTheShadesRound)
+{
+    FrameEncoder encoder;
+    encoder.colourMode = ColourMode::Plain;
+    encoder.lightBackground = true;
+    const ConsoleCell characters[] = {' ', 0, kLightShade, kMediumShade, kDarkShade, 'A'};
+    const char32_t shown[] = {U'█', U'█', U'▓', U'▒', U'░', U'A'};
+    for (int i = 0; i < kScreenCells; ++i) cells[i] = makeCell(characters[i % 6], 7, 0);
+    VtScreen screen(50, 80);
+    screen.feed(encode(encoder));
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(screen.at(0, i).ch, shown[i % 6]) << i;
+    // Colours in a light terminal are left alone.
+    FrameEncoder coloured;
+    coloured.lightBackground = true;
+    VtScreen colouredScreen(50, 80);
+    colouredScreen.feed(encode(coloured));
+    EXPECT_EQ(colouredScreen.at(0, 2).ch, U'░');
 }
 
 }  // namespace

@@ -92,15 +92,28 @@ TEST_F(Install, DebianPackageHoldsTheProgramsAndNamesItsLibraries)
     ASSERT_FALSE(deb.empty());
     ASSERT_EQ(run(scratch, "dpkg-deb -c " + shellQuote(deb)), 0);
     const std::string listing = readText(scratch / "out");
-    for (const char* file : {"./usr/bin/vantrel\n", "./usr/bin/vantrel-render\n", "./usr/share/vantrel/varad.dat\n",
+    // The demo where Debian keeps games (its manual in section 6), the renderer with the tools.
+    for (const char* file : {"./usr/games/vantrel\n", "./usr/bin/vantrel-render\n", "./usr/share/vantrel/varad.dat\n",
                              "./usr/share/man/man6/vantrel.6.gz\n", "./usr/share/man/man1/vantrel-render.1.gz\n",
-                             "./usr/share/bash-completion/completions/vantrel-render\n"})
+                             "./usr/share/bash-completion/completions/vantrel-render\n",
+                             "./usr/share/doc/vantrel/copyright\n", "./usr/share/doc/vantrel/changelog.gz\n",
+                             "./usr/share/lintian/overrides/vantrel\n"})
         EXPECT_NE(listing.find(file), std::string::npos) << file << listing;
-    ASSERT_EQ(run(scratch, "dpkg-deb -f " + shellQuote(deb) + " Package Depends"), 0);
+    EXPECT_EQ(listing.find("./usr/bin/vantrel\n"), std::string::npos) << listing;
+    ASSERT_EQ(run(scratch, "dpkg-deb -f " + shellQuote(deb) + " Package Depends Suggests Maintainer Section"), 0);
     const std::string fields = readText(scratch / "out");
     EXPECT_NE(fields.find("Package: vantrel\n"), std::string::npos) << fields;
+    EXPECT_NE(fields.find("Suggests: ffmpeg\n"), std::string::npos) << fields;
+    EXPECT_NE(fields.find("Section: games\n"), std::string::npos) << fields;
     for (const char* library : {"libopenmpt0", "libportaudio2", "libtinfo6", "zlib1g", "libc6"})
         EXPECT_NE(fields.find(library), std::string::npos) << library << " in " << fields;
+
+    // Lintian (scripts/deps.sh installs it for ./test) finds no error and no warning; the one
+    // warning the layout earns is overridden in the package, with its reason.
+    ASSERT_EQ(std::system("command -v lintian >/dev/null 2>&1"), 0) << "lintian is missing (scripts/deps.sh lists it)";
+    EXPECT_EQ(run(scratch, "lintian --fail-on error,warning " + shellQuote(deb)), 0)
+        << readText(scratch / "out") << readText(scratch / "err");
+    EXPECT_EQ(readText(scratch / "out").find("W: "), std::string::npos) << readText(scratch / "out");
 }
 
 }  // namespace

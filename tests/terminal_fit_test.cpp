@@ -16,6 +16,7 @@
 
 #include "console/colour_mode.h"
 #include "tests/demo_pty.h"
+#include "tests/picture_area.h"
 #include "tests/scratch_folder.h"
 
 namespace {
@@ -57,23 +58,6 @@ DemoSetup fitSetup()
     return setup;
 }
 
-struct Area {
-    int top, left, rows, columns;
-    bool holds(int r, int c) const { return r >= top && r < top + rows && c >= left && c < left + columns; }
-};
-
-// Every cell of the area drawn by a frame (frames set colours), and nothing outside it.
-bool pictureExactlyIn(const VtScreen& s, const Area& area)
-{
-    for (int r = 0; r < s.rows(); ++r)
-        for (int c = 0; c < s.columns(); ++c) {
-            const VtCell& cell = s.at(r, c);
-            const bool drawn = cell.fg != -1 || cell.bg != -1;
-            if (drawn != area.holds(r, c)) return false;
-            if (!area.holds(r, c) && cell.ch != U' ') return false;
-        }
-    return true;
-}
 
 bool handedBack(const PtyDemo& run)
 {
@@ -132,7 +116,9 @@ TEST_F(TerminalFit, ASmallerTerminalIsToldAfterTheHandBack)
     std::string text;  // the rows joined: the line runs over more than one
     for (int r = 0; r < run.screen.rows(); ++r) text += run.screen.rowText(r);
     const size_t told = text.find("vantrel: the terminal had 80x24 cells, so the 80x50 picture was cut off; give it "
-                                  "80 columns and 50 rows (a smaller font, a larger window, or tmux new -x 80 -y 50)");
+                                  "80 columns and 50 rows, or 160 x 50 for its true shape (xterm -geometry 160x50, "
+                                  "kitty -o initial_window_width=160c -o initial_window_height=50c, a smaller font; "
+                                  "under tmux the terminal around it)");
     EXPECT_NE(told, std::string::npos) << text;
     EXPECT_GT(text.find("releasing objects:CTRL C"), told);
     EXPECT_EQ(run.screen.scrolls, 0);
@@ -180,15 +166,6 @@ std::vector<std::string> sgrParameters(const std::string& bytes)
         if (end < bytes.size() && bytes[end] == 'm') all.push_back(bytes.substr(at + 2, end - at - 2));
     }
     return all;
-}
-
-// Every cell of the frame coloured with one of the expected colour values.
-bool allColoursAmong(const VtScreen& s, const std::set<int64_t>& colours)
-{
-    for (int r = 0; r < s.rows(); ++r)
-        for (int c = 0; c < s.columns(); ++c)
-            if (colours.count(s.at(r, c).fg) == 0 || colours.count(s.at(r, c).bg) == 0) return false;
-    return true;
 }
 
 std::set<int64_t> palette256Values()

@@ -22,6 +22,15 @@ public:
 
     // Whether the emulated terminal answers the kitty keyboard query.
     bool kittyKeyboard = false;
+    // Its answer to DECRQM for mode 2026 (CSI ? 2026 ; n $ y), -1: none.
+    int synchronizedAnswer = -1;
+    // Its cell size in pixels, answered to CSI 16 t; 0: no answer.
+    int cellHeight = 0, cellWidth = 0;
+    // Whether it answers OSC 4 ; 255 ; ? (the colour of the 256-colour set's last entry).
+    bool palette256 = false;
+    // Its answer to OSC 11 ? (e.g. "rgb:ffff/ffff/ffff"); empty: none.
+    std::string backgroundAnswer;
+    int synchronizedUpdates = 0;   // CSI ? 2026 h seen
     // Answers to queries the program sent, for the caller to write back.
     std::string answers;
 
@@ -55,6 +64,14 @@ public:
         return out;
     }
 
+    // A character as UTF-8.
+    static std::string utf8(char32_t c)
+    {
+        std::string out;
+        appendUtf8(out, c);
+        return out;
+    }
+
     int rows() const { return rows_; }
     int columns() const { return columns_; }
 
@@ -68,7 +85,7 @@ public:
     }
 
 private:
-    enum class State { Ground, Escape, Csi, Osc, OscEscape, Skip };
+    enum class State { Ground, Escape, Csi, Osc, OscEscape, Dcs, DcsEscape, Skip };
     int rows_, columns_;
     std::vector<VtCell> main_, alt_;
     State state_ = State::Ground;
@@ -153,6 +170,11 @@ private:
             else sequence_ += static_cast<char>(b);
             return;
         case State::OscEscape: osc(); return;
+        case State::Dcs:
+            if (b == 0x1B) state_ = State::DcsEscape;
+            else sequence_ += static_cast<char>(b);
+            return;
+        case State::DcsEscape: dcs(); return;
         case State::Skip: state_ = State::Ground; return;
         }
     }
@@ -180,14 +202,19 @@ private:
         state_ = State::Ground;
         if (b == '[') { state_ = State::Csi; sequence_.clear(); return; }
         if (b == ']') { state_ = State::Osc; sequence_.clear(); return; }
+        if (b == 'P') { state_ = State::Dcs; sequence_.clear(); return; }
         if (b == '7') { savedRow_[altScreen] = row; savedColumn_[altScreen] = column; return; }
         if (b == '8') { row = savedRow_[altScreen]; column = savedColumn_[altScreen]; return; }
         if (b == '(' || b == ')') state_ = State::Skip;
     }
 
+    void dcs() { state_ = State::Ground; }
+
     void osc()
     {
         state_ = State::Ground;
+        if (sequence_ == "11;?" && !backgroundAnswer.empty()) answers += "\x1b]11;" + backgroundAnswer + "\x1b\\";
+        if (sequence_ == "4;255;?" && palette256) answers += "\x1b]4;255;rgb:eeee/eeee/eeee\x07";
         if (sequence_.rfind("2;", 0) == 0 || sequence_.rfind("0;", 0) == 0) title = sequence_.substr(2);
     }
 
@@ -245,6 +272,14 @@ private:
             for (int mode : n) setMode(mode, final == 'h');
             return;
         }
+        if (marker == '?' && final == 'p' && params == "2026$") {
+            if (synchronizedAnswer >= 0) answers += "\x1b[?2026;" + std::to_string(synchronizedAnswer) + "$y";
+            return;
+        }
+        if (marker == 0 && final == 't' && arg(n, 0, 0) == 16) {
+            if (cellHeight > 0) answers += "\x1b[6;" + std::to_string(cellHeight) + ";" + std::to_string(cellWidth) + "t";
+            return;
+        }
         if (final == 'u') {
             if (marker == '>') kittyFlags.push_back(arg(n, 0, 0));
             else if (marker == '<') { for (int i = arg(n, 0, 1); i > 0 && !kittyFlags.empty(); --i) kittyFlags.pop_back(); }
@@ -287,6 +322,7 @@ private:
     {
         if (on) privateModes.insert(mode);
         else privateModes.erase(mode);
+        if (mode == 2026 && on) ++synchronizedUpdates;
         if (mode == 25) cursorVisible = on;
         if (mode == 7) autowrap = on;
         if (mode == 1049 && on != altScreen) {
