@@ -220,6 +220,10 @@ public:
         return false;
     }
 
+    // The encoders may still be writing into the file: the destructor stops them first and then
+    // drops the file.
+    void abandon() override {}
+
 private:
     bool gif_;
     VideoLook look_;
