@@ -156,6 +156,13 @@ void planShadowRays(Scene& scene, ShadowPlan& plan)
         plan.boundRadiusSquared[i] = kind == kSphere ? static_cast<Sphere&>(object).radiusSquared
                                    : kind == kGroup  ? static_cast<CsgGroup&>(object).boundRadiusSquared
                                                      : kBlobBoundRadiusSquared;
+        if (kind == kRotated) {
+            // The group's bound about the turn's centre, where the group sits at its own origin:
+            // the turn keeps lengths and angles to within a few float roundings.
+            const CsgGroup& group = *static_cast<RotatedObject&>(object).group;
+            plan.bounded[i] = group.position.x == 0.0f && group.position.y == 0.0f && group.position.z == 0.0f;
+            plan.boundRadiusSquared[i] = group.boundRadiusSquared;
+        }
     }
     for (int8_t& last : plan.lastBlocker) last = -1;
     plan.blocked = blockedWithoutRecords;

@@ -78,11 +78,13 @@ void stillToBgr(uint8_t* bgr)
     }
 }
 
-void stillToRgb(uint8_t* rgb)
+void stillToRgb(uint8_t* rgb) { shadesToRgb(StillBuffer, kStillPixels, rgb); }
+
+void shadesToRgb(const uint32_t* shades, size_t count, uint8_t* rgb)
 {
     const StillColour* table = stillColourTable();
-    for (size_t i = 0; i < kStillPixels; ++i) {
-        const StillColour& colour = lookUpColour(table, StillBuffer[i]);
+    for (size_t i = 0; i < count; ++i) {
+        const StillColour& colour = lookUpColour(table, shades[i]);
         *rgb++ = colour.red;
         *rgb++ = colour.green;
         *rgb++ = colour.blue;

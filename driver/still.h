@@ -26,6 +26,9 @@ struct StillColour {
 // 960 lifts a channel of 84 to 133 and one of 252 to 255; intensities above 960 count as 960.
 StillColour stillColour(uint32_t shade);
 
+// stillColour of count ShadeValues as red, green, blue bytes (3 * count at rgb), from a table.
+void shadesToRgb(const uint32_t* shades, size_t count, uint8_t* rgb);
+
 // Renders the scene at 1024 x 768 into StillBuffer with the frame renderer, with the scene's
 // current wobble: across the still crew's threads when one is started (driver/still_crew.h),
 // else on the calling thread; the picture is the same. The scene is left as it was but for the

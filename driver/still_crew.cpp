@@ -35,6 +35,7 @@ struct Crew {
     uint32_t* buffer = nullptr;       // the picture being rendered and its size
     uint16_t width = 0;
     uint16_t height = 0;
+    uint8_t* rgb = nullptr;           // where rendered rows go as colours, or null
     std::vector<std::unique_ptr<Helper>> helpers;
 
     // A program that ends without stopStillCrew (exit from anywhere) still joins its helpers.
@@ -44,6 +45,15 @@ struct Crew {
 Crew crew;
 RenderScratch callerScratch;
 
+// Turns a row the crew has just rendered into its still colours.
+void colourRow(void*, uint32_t row)
+{
+    const size_t first = size_t{row} * crew.width;
+    shadesToRgb(crew.buffer + first, crew.width, crew.rgb + 3 * first);
+}
+
+RowDone rowDoneOf(uint8_t* rgb) { return rgb != nullptr ? RowDone{colourRow, nullptr} : RowDone{}; }
+
 // Each thread takes the next row nobody has taken, so a thread the machine slows down takes fewer.
 // done: the last still handed out before the helper started.
 void helperLoop(Helper& helper, uint64_t done)
@@ -51,6 +61,7 @@ void helperLoop(Helper& helper, uint64_t done)
     for (;;) {
         uint32_t* buffer;
         uint16_t width, height;
+        uint8_t* rgb;
         {
             std::unique_lock<std::mutex> lock(crew.mutex);
             crew.wake.wait(lock, [&] { return crew.stopping || crew.still != done; });
@@ -59,8 +70,9 @@ void helperLoop(Helper& helper, uint64_t done)
             buffer = crew.buffer;
             width = crew.width;
             height = crew.height;
+            rgb = crew.rgb;
         }
-        renderSharedRows(helper.scene, buffer, width, height, crew.nextRow, helper.scratch);
+        renderSharedRows(helper.scene, buffer, width, height, crew.nextRow, helper.scratch, rowDoneOf(rgb));
         std::lock_guard<std::mutex> lock(crew.mutex);
         if (--crew.busy == 0) crew.finished.notify_one();
     }
@@ -111,7 +123,7 @@ void stopStillCrew()
 
 bool renderStillOnCrew(Scene& scene) { return renderPictureOnCrew(scene, StillBuffer, kStillWidth, kStillHeight); }
 
-bool renderPictureOnCrew(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height)
+bool renderPictureOnCrew(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height, uint8_t* rgb)
 {
     if (crew.threads <= 1) return false;
     // The copies are made before any thread renders: rendering writes hit records in scene.
@@ -125,10 +137,11 @@ bool renderPictureOnCrew(Scene& scene, uint32_t* buffer, uint16_t width, uint16_
         crew.buffer = buffer;
         crew.width = width;
         crew.height = height;
+        crew.rgb = rgb;
         ++crew.still;
     }
     crew.wake.notify_all();
-    renderSharedRows(scene, buffer, width, height, crew.nextRow, callerScratch);
+    renderSharedRows(scene, buffer, width, height, crew.nextRow, callerScratch, rowDoneOf(rgb));
     std::unique_lock<std::mutex> lock(crew.mutex);
     crew.finished.wait(lock, [] { return crew.busy == 0; });
     return true;

@@ -27,4 +27,6 @@ bool renderStillOnCrew(Scene& scene);
 
 // As renderStillOnCrew, for a picture of width x height into buffer (width * height words),
 // rendered exactly as renderFrame renders it.
-bool renderPictureOnCrew(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height);
+// With rgb (3 bytes a pixel), each thread also turns the rows it renders into their still colours
+// there (shadesToRgb), so the picture's bytes are ready when it returns.
+bool renderPictureOnCrew(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height, uint8_t* rgb = nullptr);

@@ -179,6 +179,7 @@ struct RowSource {
     uint32_t step;
     std::atomic<uint32_t>* shared;
     uint32_t height;
+    RowDone done;
 
     uint32_t take()
     {
@@ -255,6 +256,7 @@ void renderRowsFrom(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t hei
                 *word++ = shadeValue(acc, colour);
             }
         }
+        if (rows.done.call != nullptr) rows.done.call(rows.done.context, y);
     }
 }
 
@@ -268,11 +270,11 @@ void renderFrame(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height
 void renderRows(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height, uint32_t firstRow,
                 uint32_t rowStep, RenderScratch& scratch)
 {
-    renderRowsFrom(scene, buffer, width, height, scratch, RowSource{firstRow, rowStep == 0 ? 1 : rowStep, nullptr, height});
+    renderRowsFrom(scene, buffer, width, height, scratch, RowSource{firstRow, rowStep == 0 ? 1 : rowStep, nullptr, height, {}});
 }
 
 void renderSharedRows(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height,
-                      std::atomic<uint32_t>& nextRow, RenderScratch& scratch)
+                      std::atomic<uint32_t>& nextRow, RenderScratch& scratch, RowDone rowDone)
 {
-    renderRowsFrom(scene, buffer, width, height, scratch, RowSource{0, 1, &nextRow, height});
+    renderRowsFrom(scene, buffer, width, height, scratch, RowSource{0, 1, &nextRow, height, rowDone});
 }

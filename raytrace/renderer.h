@@ -35,5 +35,10 @@ void renderRows(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height,
 // As renderRows, but each next row is the one *nextRow names, taking it (fetch and add 1), until
 // that is past the last row. Threads rendering one frame on their own scenes share the counter,
 // so each row is rendered once, by whichever thread is free first, exactly as renderFrame would.
+// rowDone, when given, is called with each row this call has rendered, right after it.
+struct RowDone {
+    void (*call)(void* context, uint32_t row) = nullptr;
+    void* context = nullptr;
+};
 void renderSharedRows(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height,
-                      std::atomic<uint32_t>& nextRow, RenderScratch& scratch);
+                      std::atomic<uint32_t>& nextRow, RenderScratch& scratch, RowDone rowDone = {});

@@ -82,7 +82,8 @@ struct ShadowPlan {
     // Objects whose intersect has the sphere form of the view-ray culling (renderer.cpp) about
     // boundCentre with boundRadiusSquared: a = d . d, b = (origin - centre) . d, -1 when a = 0,
     // when b^2 - a ((origin - centre)^2 - r^2) is negative (or, for some, zero) and when the
-    // sphere lies behind the origin, before anything is written.
+    // sphere lies behind the origin, before anything is written (a rotated object: after turning
+    // the ray about the centre, see view_culling.h).
     bool bounded[kObjectSlots] = {};
     Vec3 boundCentre[kObjectSlots];
     float boundRadiusSquared[kObjectSlots] = {};

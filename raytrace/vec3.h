@@ -5,7 +5,12 @@
 // return floats, also where they stand inside a larger expression.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
+
+// The convention holds only where a float expression is evaluated in float and a double one in
+// double: x87 maths (i386 without -msse2 -mfpmath=sse) keeps both at 80 bits and makes another film.
+static_assert(FLT_EVAL_METHOD == 0, "float evaluation wider than float: build with -msse2 -mfpmath=sse");
 
 struct Vec3 {
     float x = 0.0f;

@@ -15,7 +15,9 @@
 // Past 180 degrees - alpha - delta the sphere lies behind: b = (camera - centre) . d is above
 // 0.2 |d| D, so b > a 2^-149 (the sphere's miss) and sqrt(disc) - b <= -0.03 |d| D (the far wall
 // of a group's or a blob's bound) hold with the same room. The angles are taken in double from
-// the float directions the rays use, with far less error than delta.
+// the float directions the rays use, with far less error than delta. A rotated object turns the
+// ray before its group's bound is tested: a few more roundings of 6e-8 in the turned origin and
+// direction, which leave the float disc off by less than 2e-6 |d|^2 D^2, still well inside the room.
 #pragma once
 
 #include <cmath>

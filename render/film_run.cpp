@@ -199,12 +199,11 @@ int runSchedule(const OutputRun& outputs)
     return 0;
 }
 
-}  // namespace
-
-int runFilm(const RenderOptions& options)
+// Opens the outputs, plays the schedule when it is needed and commits the files. The exit status.
+int writeOutputs(const OutputRun& outputs)
 {
+    const RenderOptions& options = outputs.options;
     std::string error;
-    const OutputRun outputs{options, options.outputs};
     if ((!options.overlayPath.empty() && !checkOverlayFile(options.overlayPath, error)) ||
         !openOutputs(outputs, error))
         return fail(error);
@@ -215,6 +214,15 @@ int runFilm(const RenderOptions& options)
         ProgressLine none;
         if (!finishOutputs(outputs, none, error)) return fail(error);
     }
-    if (!commitOutputs(outputs, error)) return fail(error);
-    return 0;
+    return commitOutputs(outputs, error) ? 0 : fail(error);
+}
+
+}  // namespace
+
+int runFilm(const RenderOptions& options)
+{
+    const OutputRun outputs{options, options.outputs};
+    const int status = writeOutputs(outputs);
+    if (status != 0) abandonOutputs(outputs);
+    return status;
 }

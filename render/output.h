@@ -92,6 +92,9 @@ public:
     virtual bool finish(const OutputRun& run, const ProgressReport& report, std::string& error);
     /// Puts the file in place once the whole run succeeded. False with a message.
     virtual bool commit(std::string& error);
+    /// Drops what it wrote after a failed run: a file to be replaced stays as it was (its
+    /// destructor does the same; a running encoder is stopped there).
+    virtual void abandon() { file_.abandon(); }
     /// Whether its target can still be put in place (its folder has not been removed). False with
     /// a message.
     virtual bool stillPlaceable(std::string& error) const;

@@ -69,3 +69,8 @@ bool commitOutputs(const OutputRun& run, std::string& error)
         if (!output->commit(error)) return false;
     return true;
 }
+
+void abandonOutputs(const OutputRun& run)
+{
+    for (const auto& output : run.all) output->abandon();
+}

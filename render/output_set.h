@@ -28,3 +28,6 @@ bool finishOutputs(const OutputRun& run, ProgressLine& progress, std::string& er
 
 /// Puts every file in place. False with a message.
 bool commitOutputs(const OutputRun& run, std::string& error);
+
+/// Abandons every output, after a failure.
+void abandonOutputs(const OutputRun& run);

@@ -79,14 +79,10 @@ const std::vector<uint8_t>& framePicture(const FilmFrame& frame, const RenderOpt
         const uint16_t width = uint16_t(options.raysWidth), height = uint16_t(options.raysHeight);
         picture.rays.resize(size_t(width) * height);
         picture.rgb.resize(picture.rays.size() * 3);
-        if (!renderPictureOnCrew(*frame.scene, picture.rays.data(), width, height))
+        // The crew colours each row as it renders it; alone, the picture is coloured after.
+        if (!renderPictureOnCrew(*frame.scene, picture.rays.data(), width, height, picture.rgb.data())) {
             renderFrame(*frame.scene, picture.rays.data(), width, height);
-        uint8_t* rgb = picture.rgb.data();
-        for (uint32_t shade : picture.rays) {
-            const StillColour colour = stillColour(shade);
-            *rgb++ = colour.red;
-            *rgb++ = colour.green;
-            *rgb++ = colour.blue;
+            shadesToRgb(picture.rays.data(), picture.rays.size(), picture.rgb.data());
         }
         break;
     }
@@ -219,6 +215,10 @@ public:
         error = "cannot write " + file_.path() + ": " + error;
         return false;
     }
+
+    // The encoders may still be writing into the file: the destructor stops them first and then
+    // drops the file.
+    void abandon() override {}
 
 private:
     bool gif_;

@@ -7,6 +7,7 @@
 
 #include "compound/blob_cluster.h"
 #include "compound/csg_group.h"
+#include "compound/rotated_object.h"
 #include "compound/shadow_rays.h"
 #include "raytrace/scene.h"
 #include "raytrace/sphere.h"
@@ -14,6 +15,7 @@
 
 TEST(ViewCulling, SkipsOnlyWhatEveryRayOfTheRunMisses)
 {
+    // A sphere, a group, a blob and a turned ring, each the target of every fourth run.
     Scene scene;
     Sphere* sphere = new Sphere(3.0f, -2.0f, 40.0f, 9.0f);
     CsgGroup* group = new CsgGroup(-20.0f, 5.0f, 60.0f, ArchGate);
@@ -22,8 +24,12 @@ TEST(ViewCulling, SkipsOnlyWhatEveryRayOfTheRunMisses)
     scene.objects[0] = sphere;
     scene.objects[1] = group;
     scene.objects[2] = blob;
-    scene.objectCount = 3;
-    for (int i = 0; i < 3; ++i) scene.activate(scene.objects[i]);
+    RotatedObject* ring = new RotatedObject();
+    ring->position.set(15.0f, 10.0f, 30.0f);
+    ring->angle = 0.7f;
+    scene.objects[3] = ring;
+    scene.objectCount = 4;
+    for (int i = 0; i < 4; ++i) scene.activate(scene.objects[i]);
     ShadowPlan plan;
     planShadowRays(scene, plan);
     ASSERT_NE(plan.blocked, nullptr);
@@ -31,18 +37,18 @@ TEST(ViewCulling, SkipsOnlyWhatEveryRayOfTheRunMisses)
     std::mt19937 random(11);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     int skipped = 0, grazing = 0;
-    for (int run = 0; run < 3000; ++run) {
+    for (int run = 0; run < 4000; ++run) {
         // Cameras near and far; runs aimed at an object's rim, some wide, some narrow.
-        const float distance = run % 3 == 0 ? 25.0f : 120.0f;
+        const float distance = (run / 8) % 3 == 0 ? 25.0f : 120.0f;
         const Vec3 camera{unit(random) * distance, unit(random) * distance, unit(random) * distance - 40.0f};
         ViewCulling culling;
         readyViewCulling(culling, plan, camera, nullptr, 0);
-        SceneObject* target = scene.objects[run % 3];
-        Vec3 toward = difference(plan.boundCentre[run % 3], camera);
-        const float rim = std::sqrt(plan.boundRadiusSquared[run % 3]);
+        SceneObject* target = scene.objects[run % 4];
+        Vec3 toward = difference(plan.boundCentre[run % 4], camera);
+        const float rim = std::sqrt(plan.boundRadiusSquared[run % 4]);
         toward.x += rim * (1.1f + 0.3f * std::fabs(unit(random)));
         toward.normalize();
-        const float spread = run % 2 == 0 ? 0.02f : 0.0005f;
+        const float spread = (run / 4) % 2 == 0 ? 0.02f : 0.0005f;
         Vec3 rays[kCullRun];
         for (int k = 0; k < kCullRun; ++k) {
             rays[k] = Vec3{toward.x + spread * unit(random), toward.y + spread * unit(random), toward.z};
