@@ -248,7 +248,7 @@ function onKeyDown(event) {
   if (!page.playing) {
     if (key === 'f') page.showFps = !page.showFps;
     else if (key === 'm') page.manual = !page.manual;
-    else if (!['Shift', 'Control', 'Alt', 'Meta', 'Tab'].includes(key)) startFromGesture();
+    else if (!['Shift', 'Control', 'Alt', 'Meta', 'Tab', 'Escape'].includes(key)) startFromGesture();
     showOptions();
     event.preventDefault();
     return;
