@@ -68,8 +68,9 @@ bool installedFolderFrom(char (&folder)[PATH_MAX], const char* programFolder)
 
 }  // namespace
 
-bool loadOverlayPictureFrom(const char* path)
+bool loadOverlayPictureFrom(const char* path, int* pixelBytes)
 {
+    if (pixelBytes != nullptr) *pixelBytes = 0;
     // Without waiting: a FIFO or a device named like the picture must not hold the start-up.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat status {};
@@ -96,6 +97,7 @@ bool loadOverlayPictureFrom(const char* path)
             lastByte = pixels[k];
         OverlayPicture[kOverlayRows - 1 - k / kOverlayColumns][k % kOverlayColumns] = lastByte;
     }
+    if (pixelBytes != nullptr) *pixelBytes = static_cast<int>(bytesRead);
     return true;
 }
 

@@ -22,8 +22,9 @@ extern uint32_t OverlayPicture[kOverlayRows][kOverlayColumns];
 // the last pixel byte it holds for the rest of the picture; a file without a single pixel byte
 // leaves the picture all 0. Returns false, with the picture all 0, when the file cannot be opened
 // or is not a regular file (a FIFO, a device or a folder is never read); true otherwise. Prints
-// nothing.
-bool loadOverlayPictureFrom(const char* path);
+// nothing. When pixelBytes is given it receives how many pixel bytes the file held (0 for a file
+// that is empty or ends before byte 1078, kOverlayPixelBytes for a whole picture).
+bool loadOverlayPictureFrom(const char* path, int* pixelBytes = nullptr);
 
 // Reads "varad.dat" from the first folder where it can be read (missing, or not a regular file,
 // counts as not there): the current folder, the folder of the running executable, the installed

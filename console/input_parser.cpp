@@ -207,6 +207,12 @@ Scan escapeSequence(InputParser& parser, InputState& state, size_t pos, int64_t 
     size_t end = 2;
     while (end < available && p[end] >= 0x20 && p[end] <= 0x3F) ++end;
     if (end == available) {
+        if (pos == 0 && available == kPendingInputBytes) {
+            // It fills the whole buffer and cannot be understood: skip it and whatever of it is still to come.
+            parser.skippingSequence = true;
+            length = available;
+            return Scan::Event;
+        }
         if (quiet < kSequenceWaitMs) return Scan::Wait;
         if (available == 2) {
             length = 1;
@@ -262,6 +268,16 @@ bool takeInputEvents(InputParser& parser, InputState& state, int64_t nowMs)
     size_t pos = 0;
     int events = 0;
     bool escape = false;
+    while (parser.skippingSequence && pos < parser.pendingLength) {
+        // The rest of an over-long sequence: parameter and intermediate bytes up to the final byte.
+        const uint8_t byte = parser.pending[pos];
+        if (byte < 0x20 || byte > 0x7E) {
+            parser.skippingSequence = false;  // broken off by a control byte, which counts on its own
+        } else {
+            ++pos;
+            if (byte >= 0x40) parser.skippingSequence = false;
+        }
+    }
     while (events < kMaxEventsPerPoll && pos < parser.pendingLength) {
         const uint8_t byte = parser.pending[pos];
         if (byte != 0x1B) {

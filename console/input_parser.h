@@ -5,7 +5,8 @@
 // Understood: kitty keyboard protocol reports (CSI code[:alt] ; modifiers[:event] [; text] u; press,
 // repeat and release), SGR mouse reports (CSI < b ; column ; row M or m), plain bytes (one key each,
 // held by the hold rule below since such terminals report no release), a lone Escape byte, and
-// any other escape sequence, which is skipped. Sequences may be split across reads. Ctrl+Z (the byte
+// any other escape sequence, which is skipped. Sequences may be split across reads; one that
+// outgrows the pending buffer is thrown away up to its final byte, never read as keys. Ctrl+Z (the byte
 // 0x1A, or its keyboard-protocol press) asks for a suspend; Ctrl+C (0x03) is an ordinary key.
 //
 // Hold rule for plain bytes: the key counts as held from its byte on while more bytes of it keep
@@ -45,6 +46,7 @@ struct InputParser {
     int pictureTop = 0;            // where the picture sits on the terminal and the columns a
     int pictureLeft = 0;           // picture cell takes: mouse reports are mapped back to
     int pictureCellWidth = 1;      // picture cells by them
+    bool skippingSequence = false; // the rest of a sequence too long for pending is thrown away
 };
 
 /// Appends bytes received at nowMs. Takes at most the free room of the pending buffer and returns

@@ -10,9 +10,11 @@
 #include <poll.h>
 #include <stdio_ext.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/charset_check.h"
 #include "console/frame_encoder.h"
 #include "console/nowait_output.h"
 #include "console/picture_shape.h"
@@ -235,6 +237,27 @@ TerminalQuestions questionsFor(const TerminalFacts& facts, ColourMode colourMode
 
 struct sigaction previousActions[NSIG];
 
+// The thread that writes the frames. A signal that ends the demo or suspends it is handled there:
+// while that thread waits in a write to a terminal that has stopped reading, it holds the
+// terminal's write lock and a hand-back from any other thread cannot get in; the signal breaks
+// the wait off and frees the lock.
+pid_t mainThread = 0;
+
+pid_t thisThread() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+// Sends an ending or suspending signal met on another thread (the crews, the audio library's
+// threads) on to the main thread. Returns true when it did; the handler then has nothing to do.
+bool passedToMainThread(int signal)
+{
+    if (mainThread == 0 || thisThread() == mainThread) return false;
+    return syscall(SYS_tgkill, getpid(), mainThread, signal) == 0;
+}
+
+bool isEnding(int signal)
+{
+    return signal == SIGTERM || signal == SIGHUP || signal == SIGINT || signal == SIGQUIT;
+}
+
 bool isFault(int signal)
 {
     return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
@@ -244,6 +267,11 @@ bool isFault(int signal)
 void onDeadlySignal(int signal, siginfo_t* info, void*)
 {
     const int savedErrno = errno;
+    // Faults and aborts belong to the thread they happen in.
+    if (isEnding(signal) && passedToMainThread(signal)) {
+        errno = savedErrno;
+        return;
+    }
     handBackWithoutWaiting();
     sigaction(signal, &previousActions[signal], nullptr);
     // A real fault repeats when the handler returns; a sent signal is raised again.
@@ -251,9 +279,13 @@ void onDeadlySignal(int signal, siginfo_t* info, void*)
     errno = savedErrno;
 }
 
-void onSuspend(int)
+void onSuspend(int signal)
 {
     const int savedErrno = errno;
+    if (passedToMainThread(signal)) {
+        errno = savedErrno;
+        return;
+    }
     const bool wasTaken = terminalTaken != 0;
     handBackWithoutWaiting();
     struct sigaction stop{};
@@ -278,6 +310,7 @@ void onResize(int) { resizePending = 1; }
 
 void installHandlers()
 {
+    mainThread = thisThread();
     const int deadly[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
     for (int signal : deadly) {
         struct sigaction action{};
@@ -380,6 +413,8 @@ void initConsole(int32_t width, int32_t height)
     screenSetUp = isatty(kOutputFd) == 1;
     const TerminalFacts facts = readTerminalFacts();
     if (screenSetUp) screenSetUp = terminalCanShowFrames(facts);
+    // Said before the screen is taken, so it stays on the user's screen after the end.
+    if (screenSetUp) warnOfNonUtf8Locale();
     if (screenSetUp) {
         bool understood = true;
         const char* const asked = std::getenv("VANTREL_PICTURE");

@@ -20,6 +20,8 @@
 //
 // Hand-back (normal end, clearScreen, exit, SIGTERM, SIGHUP, SIGINT, SIGQUIT and the fatal
 // signals) restores every mode and the terminal settings; a signal then acts as it would have.
+// An ending signal or SIGTSTP that lands on another thread is passed on to the thread that called
+// initConsole, which writes the frames, so that its wait in a write never locks the hand-back out.
 // SIGTSTP hands the terminal back before the process stops; it is taken again on continue and the
 // next frame is drawn in full.
 #pragma once

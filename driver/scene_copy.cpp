@@ -43,19 +43,28 @@ bool copyObject(const SceneObject& from, SceneObject& to);
 template <class T>
 bool copyFields(const T& from, T& to) = delete;
 
-template <>
-bool copyFields(const Sphere& from, Sphere& to)
+// A round shape's one field beyond the base's.
+template <class T>
+bool copyRadius(const T& from, T& to)
 {
     to.radiusSquared = from.radiusSquared;
     return true;
 }
 
 template <>
-bool copyFields(const InnerSphere& from, InnerSphere& to)
-{
-    to.radiusSquared = from.radiusSquared;
-    return true;
-}
+bool copyFields(const Sphere& from, Sphere& to) { return copyRadius(from, to); }
+template <>
+bool copyFields(const InnerSphere& from, InnerSphere& to) { return copyRadius(from, to); }
+template <>
+bool copyFields(const CylinderY& from, CylinderY& to) { return copyRadius(from, to); }
+template <>
+bool copyFields(const CylinderZ& from, CylinderZ& to) { return copyRadius(from, to); }
+template <>
+bool copyFields(const InnerCylinderX& from, InnerCylinderX& to) { return copyRadius(from, to); }
+template <>
+bool copyFields(const InnerCylinderY& from, InnerCylinderY& to) { return copyRadius(from, to); }
+template <>
+bool copyFields(const InnerCylinderZ& from, InnerCylinderZ& to) { return copyRadius(from, to); }
 
 template <>
 bool copyFields(const TexturedSphere& from, TexturedSphere& to)
@@ -87,41 +96,6 @@ bool copyFields(const Plane& from, Plane& to)
 {
     to.normal = from.normal;
     to.offset = from.offset;
-    return true;
-}
-
-template <>
-bool copyFields(const CylinderY& from, CylinderY& to)
-{
-    to.radiusSquared = from.radiusSquared;
-    return true;
-}
-
-template <>
-bool copyFields(const CylinderZ& from, CylinderZ& to)
-{
-    to.radiusSquared = from.radiusSquared;
-    return true;
-}
-
-template <>
-bool copyFields(const InnerCylinderX& from, InnerCylinderX& to)
-{
-    to.radiusSquared = from.radiusSquared;
-    return true;
-}
-
-template <>
-bool copyFields(const InnerCylinderY& from, InnerCylinderY& to)
-{
-    to.radiusSquared = from.radiusSquared;
-    return true;
-}
-
-template <>
-bool copyFields(const InnerCylinderZ& from, InnerCylinderZ& to)
-{
-    to.radiusSquared = from.radiusSquared;
     return true;
 }
 

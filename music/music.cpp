@@ -48,7 +48,7 @@ constexpr int64_t swallowedMicros = 5000000;
 struct PublishedTiming {
     std::atomic<uint32_t> version{0};
     std::atomic<int64_t> reportWallMicros{0}, pace{0}, songStarted{0}, songStartWallMicros{0},
-        haveSongOffset{0}, songOffsetMicros{0};
+        haveSongOffset{0}, songOffsetMicros{0}, songHandedMicros{0}, reportHeardMicros{0};
 };
 PublishedTiming published;
 
@@ -72,6 +72,8 @@ void publish(const OutputTiming& t)
     published.songStartWallMicros.store(t.songStartWallMicros, std::memory_order_relaxed);
     published.haveSongOffset.store(t.haveSongOffset, std::memory_order_relaxed);
     published.songOffsetMicros.store(t.songOffsetMicros, std::memory_order_relaxed);
+    published.songHandedMicros.store(t.songHandedMicros, std::memory_order_relaxed);
+    published.reportHeardMicros.store(t.reportHeardMicros, std::memory_order_relaxed);
     published.version.store(v + 2, std::memory_order_release);
 }
 
@@ -86,6 +88,8 @@ OutputTiming readPublished()
         t.songStartWallMicros = published.songStartWallMicros.load(std::memory_order_relaxed);
         t.haveSongOffset = published.haveSongOffset.load(std::memory_order_relaxed) != 0;
         t.songOffsetMicros = published.songOffsetMicros.load(std::memory_order_relaxed);
+        t.songHandedMicros = published.songHandedMicros.load(std::memory_order_relaxed);
+        t.reportHeardMicros = published.reportHeardMicros.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         if ((before & 1) == 0 && published.version.load(std::memory_order_relaxed) == before) return t;
     }
@@ -116,6 +120,7 @@ int renderAudio(const void*, void* output, unsigned long frameCount, const PaStr
                             microsFromFrames(framesHanded) - (now - firstCallbackWallMicros) > swallowedMicros;
     if (swallowing) return paComplete;
     const bool song = takeBufferReport(outputClock, now, microsFromFrames(framesHanded),
+                                       microsFromFrames(static_cast<int64_t>(frameCount)),
                                        static_cast<int64_t>(outputDelaySeconds(time) * 1e6),
                                        songRequested.load(std::memory_order_acquire),
                                        requestWallMicros.load(std::memory_order_relaxed));

@@ -23,6 +23,7 @@ struct OutputTracker {
     int64_t stretchOffset = 0;       ///< heard stream time minus wall time over it, smoothed
     int64_t unsettledSinceWall = 0;  ///< wall time since which the pace has not been real time
     int64_t unsettledOffset = 0;     ///< the offset when that began
+    int64_t lastReportWall = 0;      ///< wall time of the previous report
     OutputPace pace = OutputPace::settling;
     bool haveGoodOffset = false;     ///< a real-time stretch has been seen
     int64_t goodOffset = 0;          ///< heard stream time minus wall time of the latest such stretch
@@ -35,8 +36,8 @@ struct OutputTracker {
   steady stretch; a stretch of 150 ms makes the pace real time and its smoothed offset the good
   offset (so a dropout, a step of the offset, is followed once the new offset holds). Offsets that
   keep changing (buffers swallowed faster than played, or not played at all) leave the pace
-  settling and, after a second, or at once after five seconds of drift, not real time; the good offset then keeps
-  its last value.
+  settling and, after a second of reports, or at once after five seconds of drift, not real time; the good offset
+  then keeps its last value. A gap between reports (an output waking up) starts that second again.
 */
 void trackOutput(OutputTracker& tracker, int64_t wallMicros, int64_t heardMicros);
 
@@ -55,6 +56,8 @@ struct OutputTiming {
     int64_t songStartWallMicros = 0; ///< wall time of the buffer that began the song
     bool haveSongOffset = false;     ///< songOffsetMicros is known
     int64_t songOffsetMicros = 0;    ///< song time heard = wall time + this (from the good offset)
+    int64_t songHandedMicros = 0;    ///< song time at the end of the audio handed so far (the most that can be heard)
+    int64_t reportHeardMicros = 0;   ///< song time heard at reportWallMicros, by that report alone
 };
 
 /// The audio thread's bookkeeping: the tracker, where the song began, and what it publishes.
@@ -68,12 +71,13 @@ struct OutputClock {
 /**
   \param wallMicros When the buffer is asked for.
   \param bufferStreamMicros Stream time of the buffer's first frame.
+  \param bufferMicros How much audio the buffer holds.
   \param delayMicros How long until that frame is heard, as the output reports it.
   \param songRequested, requestWallMicros Whether and since when the song is wanted.
   \return true when the buffer is to be filled with the song, false for silence (before it starts).
 */
-bool takeBufferReport(OutputClock& output, int64_t wallMicros, int64_t bufferStreamMicros, int64_t delayMicros,
-                      bool songRequested, int64_t requestWallMicros);
+bool takeBufferReport(OutputClock& output, int64_t wallMicros, int64_t bufferStreamMicros, int64_t bufferMicros,
+                      int64_t delayMicros, bool songRequested, int64_t requestWallMicros);
 
 /// State of the shown song time; starts at zero.
 struct SteeredClock {
@@ -81,6 +85,7 @@ struct SteeredClock {
     int64_t lastWallMicros = 0;   ///< the wall time of the last reading
     bool running = false;         ///< false until the song's start is heard (or given up on)
     int64_t staleSinceWall = -1;  ///< first reading that found no fresh report; -1 while fresh
+    int64_t freshSinceWall = -1;  ///< first reading of the current run of fresh reports; -1 while stale
 };
 
 /// Advances the shown song time to wall time \p wallMicros from the latest \p timing.
@@ -91,8 +96,13 @@ struct SteeredClock {
   the sound) it waits. Otherwise it runs with the wall clock from where it is: on an output that
   rushes or stalls the film neither races nor freezes. Reports that stop coming (a stall, or the
   whole process suspended) first hold the clock for a moment, because after a resume the heard
-  position is about where it was; only then does the wall clock take over.
-  Before the song's start is heard the clock stays at zero. It never runs backwards.
+  position is about where it was; only then does the wall clock take over. Unless the output is
+  plainly no use, the clock never passes the end of the audio handed so far, and while it is not in
+  step (after a gap, a suspend, a dropout) never passes what the latest report says is heard.
+  Before the song's start is heard the clock stays at zero, also while the output is slow to start
+  (a sleeping sink takes a few buffers and then nothing for seconds): only after several seconds
+  without a report, or a second of song on an output that is not real time, does the wall clock
+  take over. It never runs backwards.
   \return The new shown song time in microseconds.
 */
 int64_t advanceSteeredClock(SteeredClock& clock, int64_t wallMicros, const OutputTiming& timing);

@@ -45,9 +45,18 @@ bool prepareCells(const RenderOptions& options, std::string& error)
 {
     fillCellTables();
     if (!options.overlayPath.empty()) {
-        if (loadOverlayPictureFrom(options.overlayPath.c_str())) return true;
-        error = "cannot read the overlay picture " + options.overlayPath;
-        return false;
+        int pixelBytes = 0;
+        if (!loadOverlayPictureFrom(options.overlayPath.c_str(), &pixelBytes)) {
+            error = "cannot read the overlay picture " + options.overlayPath;
+            return false;
+        }
+        // As good as no picture: say so, as for a missing varad.dat.
+        if (pixelBytes == 0)
+            std::fprintf(stderr,
+                         "vantrel-render: warning: the overlay picture %s holds no pixels (it is empty or ends "
+                         "before byte %ld, where they begin); the texts' windows are drawn as black bars\n",
+                         options.overlayPath.c_str(), kOverlayPixelOffset);
+        return true;
     }
     // Not fatal, but the pictures differ from the demo's: the user should know.
     if (!loadOverlayPicture())

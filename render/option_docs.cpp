@@ -86,7 +86,8 @@ void printRenderUsage(std::FILE* out)
         "  vantrel-render --png frames/%05d.png --fps 30\n"
         "  vantrel-render --state state.jsonl --from 24000 --to 32000\n"
         "  vantrel-render --still 300000 water.png\n"
-        "  vantrel-render --fps 30 --video vantrel.mp4\n"
+        "  vantrel-render --video vantrel.webm\n"
+        "  vantrel-render --join vantrel.mp4 part1.mp4 part2.mp4 part3.mp4\n"
         "  vantrel-render --fps 30 --from 2.5s --to 0:04 --asciicast beat.cast\n"
         "  vantrel-render --bench\n",
         out);
@@ -130,6 +131,9 @@ void printBashCompletion(std::FILE* out)
                  "_vantrel_render()\n"
                  "{\n"
                  "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+                 "    # --name=value: bash splits the word at '='\n"
+                 "    if [[ $cur == = ]]; then cur=; prev=${COMP_WORDS[COMP_CWORD-1]};\n"
+                 "    elif [[ $prev == = && $COMP_CWORD -ge 2 ]]; then prev=${COMP_WORDS[COMP_CWORD-2]}; fi\n"
                  "    # --still CLOCK FILE: the word after the clock is the file\n"
                  "    if [[ $COMP_CWORD -ge 3 && ${COMP_WORDS[COMP_CWORD-2]} == --still ]]; then\n"
                  "        COMPREPLY=($(compgen -f -- \"$cur\")); return\n"

@@ -2,6 +2,7 @@
 // soon as it is written.
 #include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "render/file_pattern.h"
 #include "render/output.h"
@@ -10,14 +11,28 @@
 
 namespace {
 
-// path with its folder's links and dots resolved (the file's own where it exists).
-std::string resolvedName(const std::string& path)
+// The folder part of path ("." for none).
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// path with its links and dots resolved: the file's own where it exists; a link to a file that
+// does not exist yet (which the output will create) followed to the name it gives.
+std::string resolvedName(std::string path)
 {
     char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved)) return resolved;
+    for (int hops = 0; hops < 8; ++hops) {
+        if (realpath(path.c_str(), resolved)) return resolved;
+        char target[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+        if (length <= 0) break;
+        target[length] = '\0';
+        path = target[0] == '/' ? std::string(target) : folderOf(path) + "/" + target;
+    }
+    if (!realpath(folderOf(path).c_str(), resolved)) return path;
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    if (!realpath(folder.c_str(), resolved)) return path;
     return std::string(resolved) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
@@ -25,7 +40,7 @@ std::string resolvedName(const std::string& path)
 std::string resolvedPattern(const std::string& pattern)
 {
     const size_t slash = pattern.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : pattern.substr(0, slash);
+    const std::string folder = folderOf(pattern);
     char resolved[PATH_MAX];
     if (folder.find('%') != std::string::npos || !realpath(folder.c_str(), resolved)) return pattern;
     std::string escaped;

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -82,8 +83,8 @@ inline void fillPipe(int writeEnd)
 }
 
 // How the demo is started. Its environment is the test's, without COLORTERM, NO_COLOR, TMUX,
-// XTERM_VERSION and VANTREL_PICTURE,
-// with TERM (and TERMINFO) as given, then the pairs of environment.
+// XTERM_VERSION, VANTREL_PICTURE, LC_ALL and LC_CTYPE, with LANG=C.UTF-8 and TERM (and TERMINFO)
+// as given, then the pairs of environment.
 struct DemoSetup {
     std::vector<std::string> args;
     int rows = 50;
@@ -179,7 +180,10 @@ public:
             dup2(setup.stdoutToPipe ? outPipe[1] : slave_, 1);
             dup2(setup.stderrToPipe ? errPipe[1] : slave_, 2);
             for (int fd = 3; fd < 256; ++fd) close(fd);
-            for (const char* name : {"COLORTERM", "NO_COLOR", "TMUX", "XTERM_VERSION", "VANTREL_PICTURE"}) unsetenv(name);
+            for (const char* name : {"COLORTERM", "NO_COLOR", "TMUX", "XTERM_VERSION", "VANTREL_PICTURE", "LC_ALL", "LC_CTYPE"})
+                unsetenv(name);
+            // The emulator reads UTF-8, and says so as a desktop's terminal would.
+            setenv("LANG", "C.UTF-8", 1);
             setenv("TERM", setup.term.c_str(), 1);
             if (!setup.terminfo.empty()) setenv("TERMINFO", setup.terminfo.c_str(), 1);
             if (setup.trueColour) setenv("COLORTERM", "truecolor", 1);
@@ -358,6 +362,22 @@ public:
 
     void send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
     void signal(int sig) { kill(demo_, sig); }
+
+    // The demo's threads other than the main one, oldest first (Linux).
+    std::vector<pid_t> otherThreads() const
+    {
+        std::vector<pid_t> threads;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(demo_) + "/task", error)) {
+            const pid_t thread = static_cast<pid_t>(std::atol(entry.path().filename().c_str()));
+            if (thread != demo_) threads.push_back(thread);
+        }
+        std::sort(threads.begin(), threads.end());
+        return threads;
+    }
+
+    // Sends sig to one thread of the demo only.
+    bool signalThread(pid_t thread, int sig) { return syscall(SYS_tgkill, demo_, thread, sig) == 0; }
 
     termios settingsNow() const
     {

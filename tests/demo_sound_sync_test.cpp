@@ -1,16 +1,20 @@
 // The demo with a real sound server: a private PulseAudio with a null sink, reached as a desktop
 // reaches it (PortAudio, ALSA, the PulseAudio plugin). The sink's monitor is recorded while the
 // demo runs on a pseudo-terminal; the recording must begin with the song's opening, and the first
-// flash (row 24) must reach the screen within 100 ms of the moment its row is heard.
+// flash (row 24) must reach the screen within 100 ms of the moment its row is heard. Also on a
+// sink suspended when idle, as desktops set it up: it takes about two seconds to wake, and no frame
+// of the song's first second may show a song time later than what is heard by more than 45 ms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -19,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "console/cp437.h"
 #include "music/song_mix.h"
 #include "tests/demo_pty.h"
 #include "tests/scratch_folder.h"
@@ -129,10 +134,101 @@ double correlation(const float* a, const float* b, size_t n)
     return ab / (std::sqrt(aa * bb) + 1e-12);
 }
 
-TEST(DemoSoundSync, OpeningIsHeardAndTheFirstFlashMeetsItsSound)
+// Runs a program to its end; returns its standard output.
+std::string outputOf(const std::vector<std::string>& words, const std::vector<std::pair<std::string, std::string>>& env)
 {
+    Child child(words, env, "");
+    std::string out;
+    if (child.pid <= 0) return out;
+    for (;;) {
+        pollfd p{child.out, POLLIN, 0};
+        poll(&p, 1, 5000);
+        char buffer[4096];
+        const ssize_t n = read(child.out, buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR) || !p.revents) {
+            break;
+        }
+    }
+    return out;
+}
+
+// A picture as it is seen: a blank's foreground and a full block's background do not show.
+std::string seenCells(const std::vector<char32_t>& characters, const std::vector<int>& fg, const std::vector<int>& bg)
+{
+    std::string key;
+    for (size_t i = 0; i < characters.size(); ++i) {
+        const bool blank = characters[i] == U' ', full = characters[i] == U'\u2588';
+        const char32_t c = blank || full ? U' ' : characters[i];
+        const int colours = blank ? bg[i] * 17 : full ? fg[i] * 17 : fg[i] * 16 + bg[i];
+        key.append(reinterpret_cast<const char*>(&c), sizeof c);
+        key.push_back(static_cast<char>(colours));
+    }
+    return key;
+}
+
+char32_t decodeUtf8(const char* bytes, uint8_t length)
+{
+    const auto b = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[i])); };
+    if (length == 1) return b(0);
+    if (length == 2) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+}
+
+// The song millisecond of each picture of the film's opening, from vantrel-render's console cells
+// at one frame per millisecond (the first of equal pictures).
+std::unordered_map<std::string, int> openingPictures(const fs::path& cellsFile)
+{
+    std::unordered_map<std::string, int> pictures;
+    std::ifstream in(cellsFile, std::ios::binary);
+    std::vector<uint32_t> frame(4001);
+    std::vector<char32_t> characters(4000);
+    std::vector<int> fg(4000), bg(4000);
+    while (in.read(reinterpret_cast<char*>(frame.data()), 4001 * 4)) {
+        const int ms = static_cast<int>((static_cast<int64_t>(static_cast<int32_t>(frame[0])) * 3 + 24) / 25);
+        for (int i = 0; i < 4000; ++i) {
+            uint8_t length = 0;
+            const char* utf8 = cp437Utf8(static_cast<uint8_t>(frame[i + 1] & 0xFF), length);
+            characters[i] = decodeUtf8(utf8, length);
+            fg[i] = static_cast<int>((frame[i + 1] >> 16) & 15);
+            bg[i] = static_cast<int>((frame[i + 1] >> 20) & 15);
+        }
+        pictures.emplace(seenCells(characters, fg, bg), ms);
+    }
+    return pictures;
+}
+
+// A console colour from an SGR colour: red and blue change places.
+int consoleColour(int64_t sgr)
+{
+    const int c = sgr < 0 ? 0 : static_cast<int>(sgr & 15);
+    return (c & 8) | ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2);
+}
+
+std::string seenScreen(const VtScreen& screen)
+{
+    std::vector<char32_t> characters;
+    std::vector<int> fg, bg;
+    for (int r = 0; r < 50; ++r)
+        for (int c = 0; c < 80; ++c) {
+            const VtCell& cell = screen.at(r, c);
+            characters.push_back(cell.ch);
+            fg.push_back(consoleColour(cell.fg));
+            bg.push_back(consoleColour(cell.bg));
+        }
+    return seenCells(characters, fg, bg);
+}
+
+class DemoSoundSync : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DemoSoundSync, OpeningIsHeardAndTheFirstFlashMeetsItsSound)
+{
+    const bool suspendedSink = GetParam();
     const std::string pulseaudio = findProgram("pulseaudio"), parec = findProgram("parec");
+    const std::string pactl = findProgram("pactl");
     if (pulseaudio.empty() || parec.empty()) GTEST_SKIP() << "pulseaudio (and its parec) is not installed";
+    if (suspendedSink && pactl.empty()) GTEST_SKIP() << "pactl is not installed";
     if (!alsaPulsePluginInstalled()) GTEST_SKIP() << "the ALSA PulseAudio plugin is not installed";
 
     const ScratchFolder scratch("vantrel_pulse_");
@@ -169,7 +265,32 @@ TEST(DemoSoundSync, OpeningIsHeardAndTheFirstFlashMeetsItsSound)
         GTEST_SKIP() << "pulseaudio cannot start here: " << text.substr(0, 500);
     }
 
-    // The recorder first: an idle null sink's monitor takes up to 2 s to deliver its first data.
+    std::unordered_map<std::string, int> openingMs;
+    if (suspendedSink) {
+        const fs::path cells = dir / "opening.cells";
+        outputOf({std::string(VANTREL_BIN_DIR) + "/vantrel-render", "--fps", "1000", "--cells", cells.string(),
+                  "--to", "1.5s"},
+                 {});
+        openingMs = openingPictures(cells);
+        ASSERT_GT(openingMs.size(), 1000u) << "no pictures of the opening";
+        outputOf({pactl, "load-module", "module-suspend-on-idle", "timeout=1"}, env);
+        std::string sinks;
+        for (int i = 0; i < 100 && sinks.find("SUSPENDED") == std::string::npos; ++i) {
+            usleep(100000);
+            sinks = outputOf({pactl, "list", "short", "sinks"}, env);
+        }
+        if (sinks.find("SUSPENDED") == std::string::npos) GTEST_SKIP() << "the sink is not suspended: " << sinks;
+    }
+
+    // On a running sink the recorder comes first: an idle null sink's monitor takes up to 2 s to
+    // deliver its first data. A suspended sink would wake for it: there it comes once the demo plays.
+    DemoSetup setup;
+    setup.environment = env;
+    std::unique_ptr<PtyDemo> demoHolder;
+    if (suspendedSink) {
+        demoHolder = std::make_unique<PtyDemo>(setup);
+        for (int i = 0; i < 400 && outputOf({pactl, "list", "short", "sink-inputs"}, env).empty(); ++i) usleep(5000);
+    }
     Child recorder({parec, "--device=test.monitor", "--rate=" + std::to_string(kRecordRate), "--channels=2",
                     "--format=float32le", "--latency-msec=10", "--raw"},
                    env, "");
@@ -193,24 +314,26 @@ TEST(DemoSoundSync, OpeningIsHeardAndTheFirstFlashMeetsItsSound)
                 sampleZeroMicros, arrival - static_cast<int64_t>(recorded.size()) * 1000000 / kRecordRate);
         }
     };
-    for (int i = 0; i < 400 && recorded.empty(); ++i) {
-        usleep(20000);
-        takeRecording();
+    if (!suspendedSink) {
+        for (int i = 0; i < 400 && recorded.empty(); ++i) {
+            usleep(20000);
+            takeRecording();
+        }
+        if (recorded.empty()) GTEST_SKIP() << "the sound server delivers no recording here";
+        demoHolder = std::make_unique<PtyDemo>(setup);
     }
-    if (recorded.empty()) GTEST_SKIP() << "the sound server delivers no recording here";
-
-    DemoSetup setup;
-    setup.environment = env;
-    PtyDemo demo(setup);
-    if (demo.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
-    ASSERT_TRUE(demo.started());
+    if (demoHolder->noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+    ASSERT_TRUE(demoHolder->started());
+    PtyDemo& demoRun = *demoHolder;
     const int64_t until = steadyMicros() + 8000000;
     for (int64_t now; (now = steadyMicros()) < until;) {
-        pollfd fds[2] = {{demo.terminalFd(), POLLIN, 0}, {recorder.out, POLLIN, 0}};
+        pollfd fds[2] = {{demoRun.terminalFd(), POLLIN, 0}, {recorder.out, POLLIN, 0}};
         poll(fds, 2, static_cast<int>((until - now) / 1000) + 1);
-        if (fds[0].revents & POLLIN) demo.readTerminal();
+        if (fds[0].revents & POLLIN) demoRun.readTerminal();
         if (fds[1].revents & POLLIN) takeRecording();
     }
+    if (recorded.empty()) GTEST_SKIP() << "the sound server delivers no recording here";
+    PtyDemo& demo = demoRun;
     demo.send("\x1b");
     ASSERT_TRUE(demo.waitExit(10000));
     ASSERT_TRUE(WIFEXITED(demo.status)) << demo.raw.substr(0, 2000);
@@ -244,6 +367,8 @@ TEST(DemoSoundSync, OpeningIsHeardAndTheFirstFlashMeetsItsSound)
     // The frames, each at the arrival of the chunk that ends it, and their brightness.
     VtScreen screen(50, 80);
     std::vector<std::pair<int64_t, double>> frames;
+    int checkedFrames = 0;
+    double mostAheadMs = -1e9;
     const std::string frameEnd = "\x1b[?2026l";
     std::string carry;
     size_t taken = 0;
@@ -254,6 +379,19 @@ TEST(DemoSoundSync, OpeningIsHeardAndTheFirstFlashMeetsItsSound)
             screen.feed(carry.substr(0, end + frameEnd.size()));
             carry.erase(0, end + frameEnd.size());
             frames.push_back({arrival.micros, screenBrightness(screen)});
+            if (suspendedSink && arrival.micros < songZeroMicros + 1000000) {
+                // The song time this frame shows, against what was heard when it arrived.
+                const auto picture = openingMs.find(seenScreen(screen));
+                const double heardMs = (arrival.micros - songZeroMicros) / 1000.0;
+                if (picture == openingMs.end()) {
+                    ADD_FAILURE() << "a frame at song " << heardMs << " ms shows no picture of the opening";
+                } else {
+                    ++checkedFrames;
+                    mostAheadMs = std::max(mostAheadMs, picture->second - std::max(0.0, heardMs));
+                    EXPECT_LE(picture->second, std::max(0.0, heardMs) + 45)
+                        << "a frame shows song ms " << picture->second << " while " << heardMs << " ms is heard";
+                }
+            }
         }
     }
     const int64_t heard = songZeroMicros + (24000 - 16) * 3000 / 25; // row 24, the first flash
@@ -266,10 +404,20 @@ TEST(DemoSoundSync, OpeningIsHeardAndTheFirstFlashMeetsItsSound)
             flashMicros = frames[i].first;
         }
     }
+    if (suspendedSink) {
+        std::printf("the song's first second: %d frames, at most %+.1f ms ahead of what is heard\n", checkedFrames,
+                    mostAheadMs);
+        EXPECT_GT(checkedFrames, 20);
+    }
     ASSERT_GE(flashMicros, 0) << frames.size() << " frames, none near the flash";
     std::printf("opening match %.3f, flash at row 24: picture minus sound %+.1f ms (%zu frames)\n", best,
                 (flashMicros - heard) / 1000.0, frames.size());
     EXPECT_LE(std::llabs(flashMicros - heard), 100000) << "picture minus sound, microseconds: " << flashMicros - heard;
 }
+
+INSTANTIATE_TEST_SUITE_P(Sinks, DemoSoundSync, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "SuspendedWhenIdle" : "Running");
+                         });
 
 } // namespace

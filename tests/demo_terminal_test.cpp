@@ -163,6 +163,38 @@ TEST(DemoTerminalOptions, UnknownOptionIsShownAfterTheEndAndStartsNothing)
     expectHandedBack(run);
 }
 
+// In a locale that is not UTF-8 the demo says once, before it takes the screen, that the shade
+// characters may not show; the message stays on the user's screen after the end.
+TEST(DemoTerminalOptions, ALocaleThatIsNotUtf8IsToldOnce)
+{
+    const struct {
+        std::vector<std::pair<std::string, std::string>> environment;
+        bool told;
+    } cases[] = {{{{"LANG", "C"}}, true},
+                 {{{"LANG", "C.UTF-8"}, {"LC_ALL", "POSIX"}}, true},
+                 {{{"LANG", "C.UTF-8"}}, false},
+                 {{{"LANG", "xx_XX.UTF-8"}}, false},  // not installed: the name says UTF-8
+                 {{{"LANG", ""}}, false}};             // no locale set says nothing of the terminal
+    const std::string message = "the terminal may not show the picture's shade characters";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment.back().first + "=" + c.environment.back().second);
+        DemoSetup setup;
+        setup.environment = c.environment;
+        PtyDemo run(setup);
+        if (run.noPseudoTerminal) GTEST_SKIP() << "no pseudo-terminal available";
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.waitFor([&] { return wholeScreenDrawn(run.screen); }, kGenerousMs));
+        run.send("\x1b");
+        ASSERT_TRUE(run.waitExit(kGenerousMs));
+        const size_t told = run.raw.find(message);
+        EXPECT_EQ(told != std::string::npos, c.told) << plainText(run.raw.substr(0, 400));
+        if (told == std::string::npos) continue;
+        EXPECT_EQ(run.raw.find(message, told + 1), std::string::npos) << "told twice";
+        EXPECT_LT(told, run.raw.find("\x1b[?1049h")) << "told on the demo's own screen";
+        EXPECT_NE(run.screen.allText().find(") is not UTF-8"), std::string::npos) << "gone after the end";
+    }
+}
+
 TEST(DemoTerminalOptions, StatusLineWithManual)
 {
     DemoSetup setup;
@@ -268,10 +300,14 @@ INSTANTIATE_TEST_SUITE_P(Pipes, DemoTerminalFullPipe,
 // while the demo waits in a frame write: a signal still ends the demo within a second. A stalled
 // reader gets the hand-back in place of the frame bytes it had not read; stopped output gets
 // none, but the terminal settings are restored either way.
+// The signal may land on any thread (the crews, the audio threads): the hand-back still gets out.
+enum class Target { Process, FirstOtherThread, LastOtherThread };
+
 struct StoppedCase {
     const char* name;
     int signal;
     bool outputStopped;  // else the reader stalls
+    Target target = Target::Process;
 };
 
 void PrintTo(const StoppedCase& c, std::ostream* os) { *os << c.name; }
@@ -290,7 +326,13 @@ TEST_P(DemoTerminalStopped, ASignalEndsTheDemoWithinASecond)
     const int64_t give = steadyMillis() + 5000;
     while (!run.blockedWritingToTerminal() && steadyMillis() < give) usleep(10000);
     EXPECT_TRUE(run.blockedWritingToTerminal());
-    run.signal(c.signal);
+    if (c.target == Target::Process) {
+        run.signal(c.signal);
+    } else {
+        const std::vector<pid_t> others = run.otherThreads();
+        ASSERT_FALSE(others.empty()) << "the demo runs one thread only";
+        ASSERT_TRUE(run.signalThread(c.target == Target::FirstOtherThread ? others.front() : others.back(), c.signal));
+    }
     const int64_t ms = run.waitExitUnread(kGenerousMs);
     std::printf("%s: the demo ended %lld ms after the signal\n", c.name, static_cast<long long>(ms));
     ASSERT_GE(ms, 0) << "the demo did not end";
@@ -313,7 +355,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StoppedCase{"TerminateStalledReader", SIGTERM, false},
                       StoppedCase{"HangUpStalledReader", SIGHUP, false},
                       StoppedCase{"InterruptStalledReader", SIGINT, false},
-                      StoppedCase{"TerminateStoppedOutput", SIGTERM, true}),
+                      StoppedCase{"TerminateStoppedOutput", SIGTERM, true},
+                      StoppedCase{"TerminateStalledReaderViaFirstOtherThread", SIGTERM, false, Target::FirstOtherThread},
+                      StoppedCase{"HangUpStalledReaderViaLastOtherThread", SIGHUP, false, Target::LastOtherThread}),
     [](const ::testing::TestParamInfo<StoppedCase>& info) { return std::string(info.param.name); });
 
 // A FIFO named varad.dat is no picture: the start-up does not wait for a writer.

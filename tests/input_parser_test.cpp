@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "console/input_parser.h"
@@ -271,11 +272,48 @@ TEST_F(InputParserTest, SequenceSplitAcrossReads)
     }
 }
 
+struct SkippedCase {
+    const char* name;
+    std::vector<std::string> reads;  // each fed and polled 10 ms after the one before
+    int forwardAtEnd;                // the "s" that follows, when there is one
+};
+
 TEST_F(InputParserTest, OtherSequencesAreSkipped)
 {
-    // Arrow key, function key, SS3 key, a late answer to the keyboard-protocol query, device attributes.
-    EXPECT_FALSE(feedAndPoll("\x1b[A\x1b[15~\x1bOP\x1b[?1u\x1b[?62;22c", 0));
-    EXPECT_TRUE(allZero());
+    const std::string zeros(5000, '0');
+    const SkippedCase cases[] = {
+        {"arrow, function key, SS3 key, late protocol answer, device attributes",
+         {"\x1b[A\x1b[15~\x1bOP\x1b[?1u\x1b[?62;22c"}, 0},
+        // Longer than the pending buffer: its digits would be stills, its 'u' nothing.
+        {"an endless sequence in one paste", {"\x1b[" + zeros + "u"}, 0},
+        {"an endless sequence, then a key", {"\x1b[" + zeros + "us"}, 1},
+        {"an endless sequence over many reads", {"\x1b[", zeros.substr(0, 3000), zeros.substr(3000), "u", "s"}, 1},
+        {"an endless sequence broken off by Ctrl+C", {"\x1b[" + zeros + "\x03s"}, 1},
+    };
+    for (const SkippedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        int64_t now = 0;
+        for (const std::string& read : c.reads) {
+            // The demo feeds what fits, polls, and feeds the rest.
+            for (size_t fed = 0; fed < read.size();) {
+                const size_t taken =
+                    feedInput(parser, reinterpret_cast<const uint8_t*>(read.data()) + fed, read.size() - fed, now);
+                if (taken == 0 && fed > 0 && parser.pendingLength == kPendingInputBytes) {
+                    ADD_FAILURE() << "the buffer stays full at byte " << fed;
+                    now += kSequenceWaitMs;  // as the demo would: the sequence is given up
+                }
+                fed += taken;
+                EXPECT_FALSE(poll(now));
+                EXPECT_EQ(state.keyGrab, 0) << "at byte " << fed;
+            }
+            now += 10;
+        }
+        EXPECT_EQ(state.keyForward, c.forwardAtEnd);
+        EXPECT_FALSE(poll(now + 1000));  // past every hold and wait
+        EXPECT_TRUE(allZero());
+        EXPECT_EQ(parser.pendingLength, 0u);
+    }
 }
 
 TEST_F(InputParserTest, KeyTraceLines)

@@ -32,7 +32,8 @@ TEST(TicksFromMilliseconds, TruncatesTwentyFiveThirds)
 // callback reports each buffer (takeBufferReport) and the frame loop reads the clock 60 times a
 // second (advanceSteeredClock). The output holds up to 35 ms of audio and asks for 8.7 ms buffers;
 // what it has consumed is what is heard.
-enum class Pace { normal, rush, stall };
+// An asleep output (a suspended sink waking up) takes buffers until it is full and plays nothing.
+enum class Pace { normal, rush, stall, asleep };
 
 constexpr int64_t kBufferMicros = 8685, kLatencyMicros = 35000, kPlayAt = 100000, kEnd = 10000000;
 
@@ -50,7 +51,10 @@ struct Timeline {
     int64_t settledFrom = 0, settledUntil = 0, settledAgainFrom = -1;
     bool wallRateAtEnd = false;     // the output is no use at the end: the clock runs with the wall
     bool openingHeard = false;      // no song audio may be swallowed
+    bool neverAhead = true;         // never more than 5 ms ahead of what is heard (not on a useless output)
     int64_t rushCallbackMicros = 100; // a rushing output asks for a buffer this often
+    int64_t playAt = kPlayAt;       // when the song is asked for (the demo's start-up before it)
+    int64_t movingBy = -1;          // the clock has left zero by then
 };
 
 struct Outcome {
@@ -67,9 +71,9 @@ Outcome runTimeline(const Timeline& t)
     };
     OutputClock output;
     SteeredClock clock;
-    clock.lastWallMicros = kPlayAt;
-    int64_t handed = 0, heard = 0, lateUntil = -1, nextReading = kPlayAt, previousShown = 0;
-    int64_t previousReadingWall = kPlayAt, wallAtEndStart = -1, shownAtEndStart = 0, lastTruth = 0;
+    clock.lastWallMicros = t.playAt;
+    int64_t handed = 0, heard = 0, lateUntil = -1, nextReading = t.playAt, previousShown = 0;
+    int64_t previousReadingWall = t.playAt, wallAtEndStart = -1, shownAtEndStart = 0, lastTruth = 0;
     uint32_t noise = 12345;
     for (int64_t wall = 0; wall < kEnd; wall += 100) {
         const Pace pace = wall < t.paceChangeAt ? t.startPace : wall < t.paceBackAt ? t.thenPace : Pace::normal;
@@ -91,7 +95,7 @@ Outcome runTimeline(const Timeline& t)
             noise = noise * 1103515245u + 12345u;
             const int64_t jitter =
                 t.jitterMicros ? static_cast<int64_t>(noise >> 8) % (2 * t.jitterMicros + 1) - t.jitterMicros : 0;
-            takeBufferReport(output, wall, handed, handed - heard + jitter, wall >= kPlayAt, kPlayAt);
+            takeBufferReport(output, wall, handed, kBufferMicros, handed - heard + jitter, wall >= t.playAt, t.playAt);
             handed += kBufferMicros;
         }
         if (suspended || wall < nextReading) continue;
@@ -103,7 +107,10 @@ Outcome runTimeline(const Timeline& t)
         // Never races: at most an eighth faster than the wall, unless it jumps to what is heard.
         if (shown - previousShown > elapsed + elapsed / 8 + 1000 && (shown > truth + 1000 || pace == Pace::rush))
             fail(wall, "raced from " + std::to_string(previousShown) + " to " + std::to_string(shown));
-        if (pace == Pace::rush && shown > wall - kPlayAt + 1000) fail(wall, "ahead of the wall clock");
+        if (pace == Pace::rush && shown > wall - t.playAt + 1000) fail(wall, "ahead of the wall clock");
+        if (t.movingBy >= 0 && wall >= t.movingBy && shown == 0) fail(wall, "still at zero");
+        if (t.neverAhead && shown > truth + 5000)
+            fail(wall, "shows " + std::to_string(shown) + " ahead of " + std::to_string(truth) + " heard");
         const bool settled = (wall >= t.settledFrom && wall < t.settledUntil) ||
                              (t.settledAgainFrom >= 0 && wall >= t.settledAgainFrom);
         if (settled && std::llabs(shown - truth) > 1000)
@@ -136,17 +143,31 @@ TEST(SteeredClock, FollowsWhatIsHeardThroughEveryKindOfOutput)
          .settledUntil = 3000000, .settledAgainFrom = 3500000},
         {.name = "a late callback runs the output dry", .lateAt = 3000000, .lateMicros = 300000,
          .settledFrom = 600000, .settledUntil = 3000000, .settledAgainFrom = 4200000},
-        {.name = "a device that rushes forever", .startPace = Pace::rush, .paceChangeAt = kEnd, .wallRateAtEnd = true},
+        {.name = "a device that rushes forever", .startPace = Pace::rush, .paceChangeAt = kEnd, .wallRateAtEnd = true,
+         .neverAhead = false},
         // ALSA's null device: the player ends a stream that swallows audio, so its reports stop.
         {.name = "a device that swallows audio, then its stream ends", .startPace = Pace::rush,
-         .paceChangeAt = 2000000, .thenPace = Pace::stall, .wallRateAtEnd = true},
+         .paceChangeAt = 2000000, .thenPace = Pace::stall, .wallRateAtEnd = true, .neverAhead = false},
+        {.name = "a device whose stream ends before the song is asked for", .startPace = Pace::rush,
+         .paceChangeAt = 1200000, .thenPace = Pace::stall, .wallRateAtEnd = true, .neverAhead = false,
+         .playAt = 1500000, .movingBy = 1600000},
         {.name = "a device that stalls for good", .paceChangeAt = 3000000, .thenPace = Pace::stall,
-         .settledFrom = 600000, .settledUntil = 3000000, .wallRateAtEnd = true},
+         .settledFrom = 600000, .settledUntil = 3000000, .wallRateAtEnd = true, .neverAhead = false},
         {.name = "a rush mid-way, then real time again", .paceChangeAt = 3000000, .thenPace = Pace::rush,
          .paceBackAt = 3500000, .settledFrom = 600000, .settledUntil = 3000000, .settledAgainFrom = 4000000,
          .rushCallbackMicros = 2000},
         {.name = "resumed after a suspend", .suspendAt = 3000000, .suspendMicros = 3000000, .settledFrom = 600000,
          .settledUntil = 3000000, .settledAgainFrom = 6600000},
+        {.name = "resumed after a short suspend", .suspendAt = 2000000, .suspendMicros = 200000, .settledFrom = 600000,
+         .settledUntil = 2000000, .settledAgainFrom = 2800000},
+        // A suspended PulseAudio sink: the first buffers fill it at once, then nothing is asked for
+        // or heard for about two seconds, then it runs in real time.
+        {.name = "a sleeping sink that wakes up", .startPace = Pace::asleep, .paceChangeAt = 1950000,
+         .settledFrom = 2700000, .settledUntil = kEnd, .openingHeard = true},
+        // The same, and on waking it swallows buffers faster than it plays them for a moment.
+        {.name = "a sleeping sink that wakes up in a rush", .startPace = Pace::asleep, .paceChangeAt = 2000000,
+         .thenPace = Pace::rush, .paceBackAt = 2200000, .settledFrom = 3000000, .settledUntil = kEnd,
+         .rushCallbackMicros = 2000},
     };
     for (const Timeline& t : timelines) {
         Outcome outcome = runTimeline(t);

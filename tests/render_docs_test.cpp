@@ -82,6 +82,8 @@ TEST(RenderDocs, TheCompletionCompletesOptionsAndTheirFiles)
     EXPECT_EQ(completions("vantrel-render --png fr", scratch.path), "frames.png\n");
     EXPECT_EQ(completions("vantrel-render --still 300000 fr", scratch.path), "frames.png\n");
     EXPECT_EQ(completions("vantrel-render --look r", scratch.path), "rays\n");
+    EXPECT_EQ(completions("vantrel-render --png = fr", scratch.path), "frames.png\n");  // --png=fr
+    EXPECT_EQ(completions("vantrel-render --look =", scratch.path), "console\nrays\n");  // --look=
     EXPECT_EQ(completions("vantrel-render --fps fr", scratch.path), "\n");  // a number: nothing offered
 }
 

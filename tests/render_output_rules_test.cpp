@@ -76,7 +76,9 @@ TEST_F(RenderOutputRules, EveryPairOfOutputsOnOneFileIsRefusedBeforeAnythingStar
          "--gif " + in("x.gif") + " and --asciicast " + in("x.gif") + same},
         {{"--video", in("v.mkv"), "--asciicast", in("v.mkv")},
          "--video " + in("v.mkv") + " and --asciicast " + in("v.mkv") + same},
+        {{"--state", in("link"), "--png", pictures}, "--state " + in("link") + " and the --png picture " + in("p2") + same},
     };
+    fs::create_symlink("p2", out / "link");  // a link to a picture not yet written
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"--fps", "1", "--to", "3s", "--quiet"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
@@ -84,11 +86,12 @@ TEST_F(RenderOutputRules, EveryPairOfOutputsOnOneFileIsRefusedBeforeAnythingStar
         const ProgramResult result = run(arguments);
         EXPECT_TRUE(result.exited(1)) << result.err;
         EXPECT_EQ(result.err, "vantrel-render: " + c.message);
-        EXPECT_TRUE(outNames().empty()) << outNames().front();
+        EXPECT_EQ(outNames(), std::vector<std::string>{"link"});
         EXPECT_FALSE(fs::exists(marker));
         fs::remove(marker);
     }
     // Pictures past the range are no clash: three pictures at 1 fps in the first 3 s.
+    fs::remove(out / "link");
     const ProgramResult apart = run({"--fps", "1", "--to", "3s", "--quiet", "--state", in("p3"), "--png", pictures});
     EXPECT_TRUE(apart.exited(0)) << apart.err;
     EXPECT_EQ(outNames().size(), 4u);

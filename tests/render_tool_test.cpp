@@ -314,4 +314,30 @@ TEST_F(RenderTool, EveryThreadCountWritesTheSameBytes)
     EXPECT_EQ(run({"--threads", "0", "--bench"}).exitCode(), 2) << "at least one thread";
 }
 
+// An overlay file without a single pixel byte is as good as none: the run goes on with a warning.
+TEST_F(RenderTool, AnOverlayWithoutPixelsIsWarnedAbout)
+{
+    const struct {
+        const char* name;
+        size_t bytes;
+        bool warned;
+    } cases[] = {{"empty", 0, true}, {"cut off in its header", 1000, true}, {"ends where its pixels begin", 1078, true},
+                 {"one pixel byte", 1079, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string overlay = inFolder("overlay.dat");
+        std::FILE* file = std::fopen(overlay.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::string bytes(c.bytes, '\x01');
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+        ProgramResult result = run({"--cells", inFolder("cells.bin"), "--overlay", overlay, "--to", "10"});
+        EXPECT_EQ(result.exitCode(), 0) << result.err;
+        EXPECT_EQ(result.err.find("vantrel-render: warning: the overlay picture " + overlay + " holds no pixels") !=
+                      std::string::npos,
+                  c.warned)
+            << result.err;
+    }
+}
+
 }  // namespace
