@@ -329,6 +329,9 @@ TEST_F(ShareFiles, RaysLookFlashesOnTheBeat)
         else EXPECT_GE(same, 40.0) << f;
     }
     EXPECT_EQ(flashes, 3);
+    // A WebM of pictures too small for libaom's tiles (64 x 40).
+    ASSERT_EQ(run(with({"--video", inFolder("small.webm")}), &err), 0) << err;
+    EXPECT_EQ(probe(inFolder("small.webm"), "v", "codec_name,width,height"), "av1,64,40");
 }
 
 // A full disk and a reader that closes the pipe are named as such, in one line.
