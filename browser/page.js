@@ -182,10 +182,10 @@ function frameClock(now, log) {
       page.lastReportWall = heard.wall * 1000;
       Module._vantrelOutputReport(page.lastReportWall, heard.stream * 1e6);
     }
-    const micros = Module._vantrelSteeredClock(now * 1000, page.lastReportWall,
-                                               audio.startContextTime * 1e6, audio.startWall * 1000);
+    const micros = Module._vantrelSteeredClock(now * 1000, page.lastReportWall, audio.startContextTime * 1e6,
+                                               audio.startWall * 1000, audio.source.buffer.duration * 1e6);
     milliseconds = Math.floor(micros / 1000);
-    if (log) log(heard, micros);
+    if (log) log(now, heard, micros);
   } else {
     milliseconds = Math.floor(now - page.wallStart);
   }
@@ -248,7 +248,7 @@ function onKeyDown(event) {
   if (!page.playing) {
     if (key === 'f') page.showFps = !page.showFps;
     else if (key === 'm') page.manual = !page.manual;
-    else if (!['Shift', 'Control', 'Alt', 'Meta', 'Tab'].includes(key)) startFromGesture();
+    else if (!['Shift', 'Control', 'Alt', 'Meta', 'Tab', 'Escape'].includes(key)) startFromGesture();
     showOptions();
     event.preventDefault();
     return;
@@ -411,9 +411,8 @@ function testBench(fps, passes) {
 function testClock(seconds) {
   const lines = [];
   let firstWall = null;
-  page.onFrameLogged = (heard, micros) => {
+  page.onFrameLogged = (now, heard, micros) => {
     const audio = page.audio;
-    const now = performance.now();
     if (firstWall === null) firstWall = now;
     lines.push(JSON.stringify({
       wall: now, clockMicros: micros, start: audio.startContextTime, state: audio.context.state,

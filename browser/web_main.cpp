@@ -40,6 +40,7 @@ uint32_t frameCounter = 1;
 
 OutputTracker outputTracker;
 SteeredClock steeredClock;
+int64_t latestHeardStreamMicros = 0;  // the stream time the latest report said is heard
 
 constexpr uint32_t rgbaOf(int colour)
 {
@@ -92,6 +93,7 @@ EMSCRIPTEN_KEEPALIVE void vantrelStartFilm()
     std::memset(&input, 0, sizeof input);
     outputTracker = OutputTracker{};
     steeredClock = SteeredClock{};
+    latestHeardStreamMicros = 0;
 }
 
 // The keys and the mouse as the page last saw them: the page writes the bytes of this record.
@@ -145,22 +147,27 @@ EMSCRIPTEN_KEEPALIVE uint8_t* vantrelStillPicture() { return stillRgba; }
 EMSCRIPTEN_KEEPALIVE void vantrelOutputReport(double wallMicros, double heardMicros)
 {
     trackOutput(outputTracker, static_cast<int64_t>(wallMicros), static_cast<int64_t>(heardMicros));
+    latestHeardStreamMicros = static_cast<int64_t>(heardMicros);
 }
 
 // The shown song time in microseconds at wall time wallMicros, steered towards what the output
 // reports, as the terminal demo's clock is. songStartStreamMicros is the stream time at which the
-// song was started, songStartWallMicros the wall time then; reportWallMicros the wall time of the
-// latest report (0: none yet).
-EMSCRIPTEN_KEEPALIVE double vantrelSteeredClock(double wallMicros, double reportWallMicros,
-                                                double songStartStreamMicros, double songStartWallMicros)
+// song was started, songStartWallMicros the wall time then, reportWallMicros the wall time of the
+// latest report (0: none yet), songMicros the song's length: Web Audio holds the whole song from
+// the start, so all of it counts as handed to the output.
+EMSCRIPTEN_KEEPALIVE double vantrelSteeredClock(double wallMicros, double reportWallMicros, double songStartStreamMicros,
+                                                double songStartWallMicros, double songMicros)
 {
+    const auto songStartStream = static_cast<int64_t>(songStartStreamMicros);
     OutputTiming timing;
     timing.reportWallMicros = static_cast<int64_t>(reportWallMicros);
     timing.pace = outputTracker.pace;
     timing.songStarted = true;
     timing.songStartWallMicros = static_cast<int64_t>(songStartWallMicros);
     timing.haveSongOffset = outputTracker.haveGoodOffset;
-    timing.songOffsetMicros = outputTracker.goodOffset - static_cast<int64_t>(songStartStreamMicros);
+    timing.songOffsetMicros = outputTracker.goodOffset - songStartStream;
+    timing.songHandedMicros = static_cast<int64_t>(songMicros);
+    timing.reportHeardMicros = latestHeardStreamMicros - songStartStream;
     return static_cast<double>(advanceSteeredClock(steeredClock, static_cast<int64_t>(wallMicros), timing));
 }
 

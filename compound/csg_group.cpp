@@ -34,6 +34,23 @@ inline bool insideClips(CsgGroup& group, int child)
     return true;
 }
 
+// The far wall t > 0 of the bounding sphere along a ray from local (the group frame), or -1 where
+// the ray misses or touches the sphere or the far wall lies behind it.
+inline float farWall(const Vec3& local, const Vec3& direction, float a, float boundRadiusSquared)
+{
+    if (a == 0.0f) return -1.0f;
+    const float b = local.dot(direction);
+    const float disc = static_cast<float>(double(b) * double(b)
+        - double(a) * (double(local.dot(local)) - double(boundRadiusSquared)));
+    if (disc <= 0.0f) return -1.0f;
+    // a > 0, so a far wall behind the origin shows in the sign of the numerator, before the
+    // division; a positive quotient can still round to 0.
+    const double farNumerator = std::sqrt(double(disc)) - double(b);
+    if (farNumerator <= 0.0) return -1.0f;
+    const float tFar = static_cast<float>(farNumerator / double(a));
+    return tFar <= 0.0f ? -1.0f : tFar;
+}
+
 }  // namespace
 
 float CsgGroup::intersect(const Vec3& origin, const Vec3& direction)
@@ -45,17 +62,7 @@ float CsgGroup::intersectWithin(const Vec3& origin, const Vec3& direction, float
 {
     // Children live in the group frame; t is the same there since the direction is unchanged.
     const Vec3 local = difference(origin, position);
-
-    if (a == 0.0f) return -1.0f;
-    const float b = local.dot(direction);
-    const float disc = static_cast<float>(double(b) * double(b)
-        - double(a) * (double(local.dot(local)) - double(boundRadiusSquared)));
-    if (disc <= 0.0f) return -1.0f;
-    // a > 0, so a far wall behind the origin shows in the sign of the numerator, before the
-    // division; a positive quotient can still round to 0.
-    const double farNumerator = std::sqrt(double(disc)) - double(b);
-    if (farNumerator <= 0.0) return -1.0f;
-    const float tFar = static_cast<float>(farNumerator / double(a));
+    const float tFar = farWall(local, direction, a, boundRadiusSquared);
     if (tFar <= 0.0f) return -1.0f;
     // Most rays miss the bounding sphere: the children are traced in a call of their own, so
     // the miss above stays a short leaf.
@@ -136,16 +143,9 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
 
 bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, float limit)
 {
-    // The bounding sphere's test of intersectWithin, step for step.
+    // The bounding sphere's test of intersectWithin.
     const Vec3 local = difference(origin, position);
-    if (a == 0.0f) return false;
-    const float b = local.dot(direction);
-    const float disc = static_cast<float>(double(b) * double(b)
-        - double(a) * (double(local.dot(local)) - double(boundRadiusSquared)));
-    if (disc <= 0.0f) return false;
-    const double farNumerator = std::sqrt(double(disc)) - double(b);
-    if (farNumerator <= 0.0) return false;
-    const float tFar = static_cast<float>(farNumerator / double(a));
+    const float tFar = farWall(local, direction, a, boundRadiusSquared);
     if (tFar <= 0.0f) return false;
     // intersectWithin returns the nearest valid child hit below tFar, and that is below limit
     // exactly when some valid child hit lies in 0 < t < min(tFar, limit): the first one found

@@ -23,14 +23,19 @@ void RotatedObject::updateTurns()
     turnsValid = true;
 }
 
-float RotatedObject::intersect(const Vec3& origin, const Vec3& direction)
+void RotatedObject::turnRay(const Vec3& origin, const Vec3& direction, Vec3& localOrigin, Vec3& localDirection)
 {
     updateTurns();
-    Vec3 localOrigin = difference(origin, position);
+    localOrigin = difference(origin, position);
     localOrigin.turnY(turnCos, turnSin);
-    Vec3 localDirection = direction;
+    localDirection = direction;
     localDirection.turnY(turnCos, turnSin);
+}
 
+float RotatedObject::intersect(const Vec3& origin, const Vec3& direction)
+{
+    Vec3 localOrigin, localDirection;
+    turnRay(origin, direction, localOrigin, localDirection);
     const float t = group->intersect(localOrigin, localDirection);
     if (t < 0.0f) return -1.0f;
 
@@ -44,11 +49,8 @@ float RotatedObject::intersect(const Vec3& origin, const Vec3& direction)
 
 bool RotatedObject::blocks(const Vec3& origin, const Vec3& direction)
 {
-    updateTurns();
-    Vec3 localOrigin = difference(origin, position);
-    localOrigin.turnY(turnCos, turnSin);
-    Vec3 localDirection = direction;
-    localDirection.turnY(turnCos, turnSin);
+    Vec3 localOrigin, localDirection;
+    turnRay(origin, direction, localOrigin, localDirection);
     // intersect returns the group's t when it is not negative, and a group's hit is above 0.
     return group->blocksWithin(localOrigin, localDirection, localDirection.dot(localDirection), 1.0f);
 }

@@ -32,6 +32,8 @@ public:
 private:
     // Cosine and sine of angle and of -angle, formed once per angle rather than on every ray.
     void updateTurns();
+    // The ray carried into the turned frame of the group.
+    void turnRay(const Vec3& origin, const Vec3& direction, Vec3& localOrigin, Vec3& localDirection);
 
     bool turnsValid = false;
     uint32_t turnsAngleBits = 0;  // the angle they were formed for, bit for bit

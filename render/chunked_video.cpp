@@ -151,7 +151,9 @@ bool ChunkedVideo::push(const uint32_t* cells, std::string& error)
         const int64_t earlier = (frame - window_) / chunkLength_;  // the chunk that had these places
         changed_.wait(lock, [&] { return failed_ || frame >= frames_ || frame < window_ || chunkReleased_[size_t(earlier)]; });
         if (failed_ || frame >= frames_) {
-            error = failed_ ? error_ : "more frames than the video was started for";
+            const bool failed = failed_;
+            lock.unlock();
+            error = failed ? failureText() : "more frames than the video was started for";
             return false;
         }
     }
@@ -179,10 +181,11 @@ bool ChunkedVideo::finish(const std::function<void(int64_t)>& progress, std::str
             lock.lock();
         }
     }
+    // The sound may still fail after the last chunk.
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
     if (failed_) {
-        error = error_;
+        error = failureText();
         return false;
     }
     if (!joiner_.finish(error)) return false;
@@ -232,6 +235,10 @@ bool ChunkedVideo::encodeChunk(int64_t chunk, int memory, std::vector<uint8_t>& 
     for (int64_t frame = first; frame < end; ++frame) {
         drawConsolePicture(&held_[size_t(frame % window_) * kScreenCells], indices.data());
         enlargeToYuv(indices.data(), format_.scale, halvesChroma(format_), yuv.data());
+        if (stopping_) {
+            error = "the video was abandoned";
+            return false;
+        }
         if (!encoder.write(yuv.data(), yuv.size(), error)) return false;
         ++encoded_;
     }
@@ -247,10 +254,11 @@ void ChunkedVideo::sendSound(std::function<int(std::string&)> sound)
 {
     std::string error;
     const int wav = sound(error);
-    if (wav >= 0 && !sendFile(wav, soundSocket_, error)) error = "cannot hand the sound to ffmpeg: " + error;
+    const bool sent = wav < 0 || sendFile(wav, soundSocket_, error);
+    if (!sent) error = "cannot hand the sound to ffmpeg: " + error;
     if (wav >= 0) close(wav);
     shutdown(soundSocket_, SHUT_WR);  // the end of the sound
-    if (!error.empty()) fail(error);
+    if (!error.empty()) fail(error, !sent);
 }
 
 void ChunkedVideo::joinChunks()
@@ -268,7 +276,7 @@ void ChunkedVideo::joinChunks()
         const bool sent = sendFile(memory, joiner_, error);
         close(memory);
         if (!sent) {
-            fail(error);
+            fail(error, true);
             return;
         }
         {
@@ -282,13 +290,26 @@ void ChunkedVideo::joinChunks()
     joiner_.endInput();
 }
 
-void ChunkedVideo::fail(const std::string& error)
+std::string ChunkedVideo::failureText()
+{
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+    // A joiner that stopped taking its input has the words for why (a full disk, a closed pipe).
+    std::string why;
+    return joinerFailed_ && !joiner_.finish(why) ? why : error_;
+}
+
+void ChunkedVideo::fail(const std::string& error, bool joinerGone)
 {
     {
         std::lock_guard lock(mutex_);
-        if (!failed_) error_ = error;
+        if (!failed_) {
+            error_ = error;
+            joinerFailed_ = joinerGone;
+        }
         failed_ = true;
     }
+    stopping_ = true;
     // The joiner may wait for pictures that will not come rather than read the sound.
     if (soundSocket_ >= 0) shutdown(soundSocket_, SHUT_RDWR);
     changed_.notify_all();

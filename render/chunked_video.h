@@ -66,7 +66,11 @@ private:
     void joinChunks();
     static bool sendFile(int memory, FfmpegProcess& to, std::string& error);
     static bool sendFile(int memory, int socket, std::string& error);
-    void fail(const std::string& error);
+    /// Records the first failure; joinerGone: the joiner stopped taking its input, and its own
+    /// end tells why.
+    void fail(const std::string& error, bool joinerGone = false);
+    /// Once failed: waits for the threads and says what went wrong.
+    std::string failureText();
     void stop();
 
     VideoFormat format_;
@@ -79,6 +83,7 @@ private:
     std::vector<uint32_t> held_;  // window_ frames of cells; frame k in place k % window_
     std::atomic<int64_t> encoded_{0};
     std::atomic<bool> allJoined_{false};
+    std::atomic<bool> stopping_{false};  // set with failed_, read by the encoders between frames
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable changed_;
@@ -88,6 +93,7 @@ private:
     std::vector<int> chunkStreams_;    // per chunk: its encoded stream in memory once done, else -1
     int64_t joined_ = 0;               // chunks handed to the joiner
     bool failed_ = false;
+    bool joinerFailed_ = false;
     std::string error_;
 
     FfmpegProcess joiner_;

@@ -6,6 +6,7 @@
 #include "render/film_run.h"
 #include "render/option_table.h"
 #include "render/render_options.h"
+#include "render/video_join.h"
 
 int main(int argc, char** argv)
 {
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vantrel-render: %s\nTry 'vantrel-render --help' for more information.\n",
                      error.c_str());
         return 2;
+    case ParseOutcome::Join:
+        return joinVideoParts(options.joinOutput, options.joinParts);
     case ParseOutcome::Run:
         break;
     }

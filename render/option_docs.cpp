@@ -86,7 +86,8 @@ void printRenderUsage(std::FILE* out)
         "  vantrel-render --png frames/%05d.png --fps 30\n"
         "  vantrel-render --state state.jsonl --from 24000 --to 32000\n"
         "  vantrel-render --still 300000 water.png\n"
-        "  vantrel-render --fps 30 --video vantrel.mp4\n"
+        "  vantrel-render --video vantrel.webm\n"
+        "  vantrel-render --join vantrel.mp4 part1.mp4 part2.mp4 part3.mp4\n"
         "  vantrel-render --fps 30 --from 2.5s --to 0:04 --asciicast beat.cast\n"
         "  vantrel-render --bench\n",
         out);

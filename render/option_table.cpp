@@ -75,6 +75,7 @@ std::string quoted(const char* value) { return std::string("'") + value + "'"; }
 // The settings' stores, one per setting row.
 bool storeFps(const OptionValues& v, RenderOptions& o, std::string& e)
 {
+    o.fpsGiven = true;
     return parseNumber(v.option, v.first, kMinFps, o.fps, e, kMaxFps);
 }
 bool storeFrom(const OptionValues& v, RenderOptions& o, std::string& e) { return parseTime(v.option, v.first, o.fromClock, e); }
@@ -137,6 +138,17 @@ bool storeSegment(const OptionValues& v, RenderOptions& o, std::string& e)
     e = v.option + ": " + quoted(v.first) + " is not K/N with 1 <= K <= N";
     return false;
 }
+bool storeNoBeat(const OptionValues&, RenderOptions& o, std::string&)
+{
+    o.beat = false;
+    return true;
+}
+// --join is read by the parser when it comes first; anywhere else it is a mistake.
+bool storeJoin(const OptionValues& v, RenderOptions&, std::string& e)
+{
+    e = v.option + " comes first and alone: vantrel-render --join OUTPUT PART...";
+    return false;
+}
 // --help and --version are answered by the parser before anything else.
 bool storeNothing(const OptionValues&, RenderOptions&, std::string&) { return true; }
 
@@ -158,10 +170,13 @@ static const OptionRow kOptionTable[] = {
     {"Frame schedule (CLOCK is the demo clock in ticks, 8 1/3 per song millisecond; the film\n"
      "ends at 831750; a CLOCK may also be given as song seconds, 12.5s, or as 1:05.5):\n",
      "fps", "N",
-     "frames per second, 1 to 1000 (default 60); frame k shows the\n"
-     "clock ((k * 1000 / N) * 25) / 3",
-     "Frames per second, 1 to 1000 (default 60); frame\n.I k\nshows the clock\n"
-     ".RI (( k \" * 1000 / \" N \") * 25) / 3\".",
+     "frames per second, 1 to 1000; frame k shows the clock\n"
+     "((k * 1000 / N) * 25) / 3 (default 60; 30 with --video, 25 with\n"
+     "--gif or --webp)",
+     "Frames per second, 1 to 1000; frame\n.I k\nshows the clock\n"
+     ".RI (( k \" * 1000 / \" N \") * 25) / 3\".\n"
+     "The default is 60; with\n.B \\-\\-video\nit is 30 (the pictures change on the music: 60 would double the size "
+     "for little), with\n.B \\-\\-gif\nor\n.B \\-\\-webp\n25.",
      0, false, storeFps, nullptr},
     {nullptr, "from", "CLOCK", "output frames whose clock is at least CLOCK (default 0)",
      "Output frames whose clock is at least\n.I CLOCK\n(default 0).", 0, false, storeFrom, nullptr},
@@ -237,19 +252,39 @@ static const OptionRow kOptionTable[] = {
 
     {"\nSharing the film (each output follows --from, --to, --every and --fps):\n", "video", "FILE",
      "the film with its soundtrack through ffmpeg, the container by the\n"
-     "name: .mp4 (H.264, AAC), .webm (VP9, Opus), .mkv (H.264, FLAC)",
-     "The film with its soundtrack through\n.BR ffmpeg (1),\nthe container by the name: .mp4 (H.264, AAC), "
-     ".webm (VP9, Opus), .mkv (H.264, FLAC);\n.B \\-\n(standard output) is a Matroska stream.",
+     "name: .webm (AV1, Opus: the small file, for the web), .mp4 (H.264\n"
+     "High, AAC: plays everywhere), .mkv (H.264, FLAC); 30 frames a\n"
+     "second unless --fps says otherwise",
+     "The film with its soundtrack through\n.BR ffmpeg (1),\nthe container by the name: .webm (AV1, Opus: the small "
+     "file, for the web), .mp4 (H.264 High profile, AAC, its index first: plays everywhere), .mkv (H.264, FLAC);\n"
+     ".B \\-\n(standard output) is a Matroska stream. 30 frames a second unless\n.B \\-\\-fps\nsays otherwise.",
      kFileOrStream, true, nullptr, MADE_BY(makeVideoOutput)},
-    {nullptr, "gif", "FILE", "the pictures as an animated GIF (for short clips; no sound)",
-     "The pictures as an animated GIF through\n.BR ffmpeg (1)\n(for short clips; no sound).", kFileOrStream, true,
-     nullptr, MADE_BY(makeGifOutput)},
+    {nullptr, "gif", "FILE",
+     "the pictures as an animated GIF (for short clips; no sound); 25\n"
+     "frames a second unless --fps says otherwise; a rate it cannot keep\n"
+     "(its delays are whole hundredths, at least 2) is refused",
+     "The pictures as an animated GIF through\n.BR ffmpeg (1)\n(for short clips; no sound). 25 frames a second unless\n"
+     ".B \\-\\-fps\nsays otherwise. A GIF's frames last whole hundredths of a second and players show one shorter "
+     "than 2 for 10, so its rate is 100 /\n.I N\nfor a whole\n.I N\nof at least 2 (50, 33.33, 25, 20, ...); "
+     "any other rate is refused.",
+     kFileOrStream, true, nullptr, MADE_BY(makeGifOutput)},
+    {nullptr, "webp", "FILE", "the pictures as a lossless animated WebP (about a tenth of the GIF)",
+     "The pictures as a lossless animated WebP through\n.BR ffmpeg (1)\n(no sound; about a tenth of the GIF's size); "
+     "25 frames a second unless\n.B \\-\\-fps\nsays otherwise.",
+     kTargetFile, true, nullptr, MADE_BY(makeWebpOutput)},
     {nullptr, "look", "LOOK",
      "console (default): the console picture, 640 x 400 times --scale;\n"
-     "rays: one ray per pixel at --size, as the still is rendered",
-     "The pictures of\n.B \\-\\-video\nand\n.BR \\-\\-gif :\n.B console\n(the default), the console picture, "
-     "640 x 400 times\n.BR \\-\\-scale ;\n.BR rays ,\none ray per pixel at\n.BR \\-\\-size ,\nas the still is rendered.",
+     "rays: one ray per pixel at --size, as the still is rendered, with\n"
+     "the console's beat flashes",
+     "The pictures of\n.BR \\-\\-video ,\n.B \\-\\-gif\nand\n.BR \\-\\-webp :\n.B console\n(the default), the console "
+     "picture, 640 x 400 times\n.BR \\-\\-scale ;\n.BR rays ,\none ray per pixel at\n.BR \\-\\-size ,\nas the still is "
+     "rendered, with the console's beat flashes: on a flash a pixel of intensity\n.I i\nin colour\n.I c\nshows as "
+     "960 \\- \n.I i\nin colour 7 \\-\n.IR c ,\nthe negative that the console's flash table shows.",
      0, false, storeLook, nullptr},
+    {nullptr, "no-beat", nullptr, "the rays look without the flashes, exactly as the still renders it",
+     "The rays look without the beat flashes, exactly as the still renders it (the wave of the view stays, as in "
+     "the still).",
+     0, false, storeNoBeat, nullptr},
     {nullptr, "scale", "K", "enlarge the console look K times, 1 to 8 (default 2)",
      "Enlarge the console look\n.I K\ntimes, 1 to 8 (default 2).", 0, false, storeScale, nullptr},
     {nullptr, "size", "WxH", "the picture size of the rays look, e.g. 1440x1080",
@@ -265,11 +300,18 @@ static const OptionRow kOptionTable[] = {
     {nullptr, "segment", "K/N",
      "write only the K-th of N equal parts of the frames asked for; the\n"
      "parts of a recording joined in order are the whole recording, the\n"
-     "parts of a video join with ffmpeg's concat",
+     "parts of a video join with --join",
      "Write only the\n.IR K -th\nof\n.I N\nequal parts of the frames asked for; the parts of a recording joined "
-     "in order are the whole recording, the parts of a video join with ffmpeg's concat.\n"
+     "in order are the whole recording, the parts of a video join with\n.BR \\-\\-join .\n"
      "It cuts @SPLIT@, not @WHOLE@.",
      0, false, storeSegment, nullptr},
+    {nullptr, "join", "OUTPUT PART...",
+     "alone: join video parts made with --segment, in order, into\n"
+     "OUTPUT (pictures copied, the sound in step at every join)",
+     "Given first and alone: join the video parts made with\n.BR \\-\\-segment ,\nin order, into\n.I OUTPUT\n"
+     "(.mp4, .webm or .mkv, any container the parts use). The pictures are copied; the sound of each part is "
+     "decoded, cut to the samples its frames cover and encoded once, so it stays in step at every join.",
+     0, false, storeJoin, nullptr},
     {nullptr, "quiet", nullptr, "no progress line (it is shown only when standard error is a terminal)",
      "No progress line (it is shown only when standard error is a terminal).", 0, false, storeQuiet, nullptr},
 

@@ -5,6 +5,7 @@
 #include "render/file_pattern.h"
 #include "render/film_time.h"
 #include "render/option_table.h"
+#include "render/video_encoder.h"
 
 namespace {
 
@@ -128,12 +129,29 @@ bool drawsPictures(const RenderOptions& options)
                        [](const auto& output) { return output->usesLook(); });
 }
 
-// The settings of the pictures of --video and --gif.
+// The frame rate of a run without --fps: 25 with a GIF or a WebP (a rate a GIF keeps), else 30
+// with a video (the pictures change on the music: 60 would double its size for little).
+int32_t defaultRate(const RenderOptions& options)
+{
+    const auto asked = [&](const char* name) {
+        return std::any_of(options.requests.begin(), options.requests.end(),
+                           [&](const OutputRequest& request) { return std::string(request.row->name) == name; });
+    };
+    if (asked("gif") || asked("webp")) return 25;
+    if (asked("video")) return 30;
+    return options.fps;
+}
+
+// The settings of the pictures of --video, --gif and --webp.
 bool checkLook(const RenderOptions& options, std::string& error)
 {
+    if (!options.beat && options.look != VideoLook::Rays) {
+        error = "--no-beat is for --look rays (the console look always shows the beat)";
+        return false;
+    }
     switch (options.look) {
     case VideoLook::Rays:
-        if (!drawsPictures(options)) error = "--look rays is for --video and --gif";
+        if (!drawsPictures(options)) error = "--look rays is for --video, --gif and --webp";
         else if (options.raysWidth == 0) error = "--look rays needs --size WxH";
         else if (options.scale > 0) error = "--scale is for the console look; the rays look takes --size";
         else return true;
@@ -173,11 +191,36 @@ bool checkCombination(RenderOptions& options, std::string& error)
     return checkLook(options, error);
 }
 
+
+// --join OUTPUT PART...: the words after it are names.
+ParseOutcome readJoin(int argc, const char* const* argv, RenderOptions& options, std::string& error)
+{
+    if (argc < 4) {
+        error = "--join needs an OUTPUT and at least one PART";
+        return ParseOutcome::BadUsage;
+    }
+    options.joinOutput = argv[2];
+    options.joinParts.assign(argv + 3, argv + argc);
+    for (const std::string& name : options.joinParts)
+        if (name.empty() || options.joinOutput.empty()) {
+            error = "--join needs file names";
+            return ParseOutcome::BadUsage;
+        }
+    VideoContainer container;
+    if (!videoContainerFor(options.joinOutput, container, error) || container == VideoContainer::Gif ||
+        container == VideoContainer::Webp) {
+        error = "--join: '" + options.joinOutput + "' names no video container (.mp4, .webm, .mkv)";
+        return ParseOutcome::BadUsage;
+    }
+    return ParseOutcome::Join;
+}
+
 }  // namespace
 
 ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error)
 {
     InfoRequests info;
+    if (argc >= 2 && std::string(argv[1]) == "--join") return readJoin(argc, argv, options, error);
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--") {  // the end of the options; this program takes no other arguments
             if (i + 1 < argc) {
@@ -192,6 +235,7 @@ ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions
     }
     if (info.help) return ParseOutcome::ShowHelp;
     if (info.version) return ParseOutcome::ShowVersion;
+    if (!options.fpsGiven) options.fps = defaultRate(options);
     if (!checkCombination(options, error)) return ParseOutcome::BadUsage;
     // The plan narrows the range to the --segment part.
     FrameSelection selection{options.fps, options.fromClock, options.toClock, options.every, options.segment,

@@ -6,7 +6,7 @@
 
 #include "render/run_options.h"
 
-enum class ParseOutcome { Run, ShowHelp, ShowVersion, BadUsage };
+enum class ParseOutcome { Run, Join, ShowHelp, ShowVersion, BadUsage };
 
 // Reads argv[1 .. argc-1] into options. On BadUsage, error holds a one-line message (without the
 // program name). Checks every value and the combination (from below to, something to do, each

@@ -15,6 +15,7 @@ enum class VideoLook { Console, Rays };
 
 struct RenderOptions {
     int32_t fps = 60;
+    bool fpsGiven = false;            // without --fps the outputs choose (25 with --gif or --webp, 30 with --video)
     int32_t fromClock = 0;            // a frame is output when fromClock <= clock < toClock
     int32_t toClock = kFilmEndClock;
     int32_t every = 1;                // ... and its frame number is a multiple of every
@@ -27,11 +28,14 @@ struct RenderOptions {
     int32_t raysHeight = 0;
     bool trueColour = true;           // --colours 24bit (default) or 16
     bool quiet = false;
+    bool beat = true;                 // the rays look shows the beat flashes (--no-beat: as the still)
     int32_t segment = 1;              // --segment K/N: the K-th (1..N) of N parts
     int32_t segments = 1;
     FramePlan plan;
     std::vector<OutputRequest> requests;           // the outputs asked for, in table order
     std::vector<std::unique_ptr<Output>> outputs;  // ... made once every option is read
+    std::string joinOutput;                        // --join OUTPUT PART...: only this
+    std::vector<std::string> joinParts;
 
     /// True when an output follows the plan's frames (pictures, records, sound of the range).
     bool wantsFrames() const;

@@ -3,13 +3,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "io/write_all.h"
 
 extern char** environ;
 
@@ -40,11 +44,26 @@ bool videoContainerFor(const std::string& path, VideoContainer& container, std::
     else if (extension == "webm") container = VideoContainer::Webm;
     else if (extension == "mkv") container = VideoContainer::Mkv;
     else if (extension == "gif") container = VideoContainer::Gif;
+    else if (extension == "webp") container = VideoContainer::Webp;
     else {
         error = "'" + path + "' names no video container (.mp4, .webm, .mkv)";
         return false;
     }
     return true;
+}
+
+bool checkGifRate(int32_t fps, int32_t every, std::string& error)
+{
+    // fps / every frames a second are 100 * every / fps hundredths a frame.
+    const int64_t hundredths = 100 * int64_t(every);
+    if (hundredths % fps == 0 && hundredths / fps >= 2) return true;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.4g", double(fps) / every);
+    error = std::string("--gif: ") + rate +
+            " frames a second cannot be kept: a GIF's frames last whole hundredths of a second, and players "
+            "show one shorter than 2 hundredths for 10, so its rate is 100 / N for a whole N of at least 2 "
+            "(50, 33.33, 25, 20, 16.67, 12.5, 10, ...; e.g. --fps 25, or --fps 50 --every 2)";
+    return false;
 }
 
 bool halvesChroma(const VideoFormat& format)
@@ -87,8 +106,30 @@ void addPictureFilter(std::vector<std::string>& a, const VideoFormat& format)
     add(a, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
 }
 
-// Matroska or MP4 around H.264 that is already encoded or encoded here, and the sound.
-void addH264Container(std::vector<std::string>& a, const VideoFormat& format, bool sound, const std::string& outputName)
+// The pictures' codec. H.264 High profile (CABAC, x264's settings for animation) with a ceiling
+// on the quantiser that keeps the finest shade patterns above 40 dB, the uneven-hexagon motion
+// search (it finds the moving shade patterns: half the size of the faster preset's own search
+// for 10% more time), and no B-frames, so that a
+// chunk's frames come out in the order they are shown and the joiner can time them by their
+// order alone. AV1 through libaom, which finds the film's flat colours and repeated patterns
+// itself (palette and intra block copy): without look-ahead it takes half the time for the
+// same size and quality. oneThread: the chunks, whose streams are then the same for any
+// --threads.
+void addPictureCodec(std::vector<std::string>& a, const VideoFormat& format, bool oneThread)
+{
+    if (format.container == VideoContainer::Webm) {
+        add(a, {"-c:v", "libaom-av1", "-cpu-used", "6", "-crf", "30", "-b:v", "0", "-lag-in-frames", "0"});
+        if (oneThread) add(a, {"-threads", "1", "-row-mt", "0"});
+        else add(a, {"-row-mt", "1", "-tiles", "2x2"});
+        return;
+    }
+    add(a, {"-c:v", "libx264", "-preset", "faster", "-tune", "animation", "-crf", "18", "-x264-params",
+            "qpmax=18:me=umh", "-bf", "0"});
+    if (oneThread) add(a, {"-threads", "1"});
+}
+
+// The container around pictures that are already encoded or encoded here, and the sound.
+void addContainer(std::vector<std::string>& a, const VideoFormat& format, bool sound, const std::string& outputName)
 {
     if (format.container == VideoContainer::Mp4) {
         // The fast coder keeps the sound ahead of pictures that arrive at thousands a second.
@@ -96,6 +137,9 @@ void addH264Container(std::vector<std::string>& a, const VideoFormat& format, bo
         add(a, {"-movflags"});
         a.push_back(format.seekableOutput ? "+faststart" : "frag_keyframe+empty_moov");
         add(a, {"-f", "mp4"});
+    } else if (format.container == VideoContainer::Webm) {
+        if (sound) add(a, {"-c:a", "libopus", "-b:a", "128k"});
+        add(a, {"-f", "webm"});
     } else {
         if (sound) add(a, {"-c:a", "flac"});
         add(a, {"-f", "matroska"});
@@ -109,9 +153,10 @@ std::vector<std::string> ffmpegArguments(const VideoFormat& format, const std::s
                                          const std::string& paletteInput, const std::string& outputName)
 {
     const bool gif = format.container == VideoContainer::Gif;
+    const bool webp = format.container == VideoContainer::Webp;
     std::vector<std::string> a;
     addPictureInput(a, format);
-    const bool sound = !gif && !soundInput.empty();
+    const bool sound = !gif && !webp && !soundInput.empty();
     if (sound) {
         add(a, {"-f", "wav", "-i"});
         a.push_back(soundInput);
@@ -131,21 +176,27 @@ std::vector<std::string> ffmpegArguments(const VideoFormat& format, const std::s
         a.push_back(outputName);
         return a;
     }
+    if (webp) {
+        // Lossless: the pictures' own colours, every pixel exact, looping for ever like a GIF.
+        add(a, {"-vf"});
+        a.push_back(enlargement(format) + ",format=bgra");
+        add(a, {"-c:v", "libwebp_anim", "-lossless", "1", "-compression_level", "3", "-loop", "0", "-f", "webp"});
+        a.push_back(outputName);
+        return a;
+    }
 
     add(a, {"-map", "0:v"});
     if (sound) add(a, {"-map", "1:a"});
     addPictureFilter(a, format);
-    if (format.container == VideoContainer::Webm) {
-        add(a, {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
-                "-row-mt", "1"});
-        if (sound) add(a, {"-c:a", "libopus", "-b:a", "192k"});
-        add(a, {"-f", "webm"});
-        a.push_back(outputName);
-        return a;
-    }
-    // The patterns of single pixels at full chroma need the finer quantiser to stay crisp.
-    add(a, {"-c:v", "libx264", "-preset", "veryfast", "-crf", halvesChroma(format) ? "14" : "10"});
-    addH264Container(a, format, sound, outputName);
+    addPictureCodec(a, format, false);
+    addContainer(a, format, sound, outputName);
+    return a;
+}
+
+std::vector<std::string> containerArguments(const VideoFormat& format, bool sound, const std::string& outputName)
+{
+    std::vector<std::string> a;
+    addContainer(a, format, sound, outputName);
     return a;
 }
 
@@ -161,13 +212,8 @@ std::vector<std::string> chunkEncoderArguments(const VideoFormat& format, const 
     a.push_back(frameRate(format));
     add(a, {"-i", "pipe:0"});
     add(a, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
-    // One thread, no B-frames: the stream is the same for any --threads, and its frames come out
-    // in the order they are shown, so that the joiner can time them by their order alone.
-    // x264's fastest preset: the chunks are encoded at about the pace the frames are rendered
-    // (CABAC would make the file a third smaller and cost 60% more time). The ceiling on the
-    // quantiser keeps the finest shade patterns above 40 dB.
-    add(a, {"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "qpmax=18", "-crf",
-            halvesChroma(format) ? "14" : "10", "-bf", "0", "-threads", "1", "-f", "h264"});
+    addPictureCodec(a, format, true);
+    add(a, {"-f", format.container == VideoContainer::Webm ? "obu" : "h264"});
     a.push_back(outputName);
     return a;
 }
@@ -178,7 +224,8 @@ std::vector<std::string> joinChunksArguments(const VideoFormat& format, const st
     std::vector<std::string> a;
     // The stream's frames are timed by their order at the frame rate (-r), exactly; the raw
     // stream's own timing drifts by rounding.
-    add(a, {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "h264", "-framerate"});
+    add(a, {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f",
+            format.container == VideoContainer::Webm ? "obu" : "h264", "-framerate"});
     a.push_back(frameRate(format));
     add(a, {"-r"});
     a.push_back(frameRate(format));
@@ -192,7 +239,7 @@ std::vector<std::string> joinChunksArguments(const VideoFormat& format, const st
     if (sound) add(a, {"-map", "1:a"});
     // A raw stream has decoding times only; without B-frames they are the showing times too.
     add(a, {"-c:v", "copy", "-bsf:v", "setts=pts=DTS"});
-    addH264Container(a, format, sound, outputName);
+    addContainer(a, format, sound, outputName);
     return a;
 }
 
@@ -204,16 +251,32 @@ FfmpegProcess::~FfmpegProcess()
         int status = 0;
         while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {}
     }
+    // An ffmpeg stopped because another part failed has nothing to add: its words stay unsaid.
+    if (errors_ >= 0) close(errors_);
+}
+
+std::string ffmpegFailureWords(const std::string& said, int exitStatus, int signal)
+{
+    // Its last line says what went wrong; the first words are its own context.
+    std::string text = said;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    const std::string last = text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    if (text.find("No space left on device") != std::string::npos) return "No space left on device";
+    if (signal == SIGPIPE || text.find("Broken pipe") != std::string::npos)
+        return "the reader of the output closed it (Broken pipe)";
+    if (signal != 0) return "ffmpeg ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+    if (!last.empty()) return "ffmpeg: " + last;
+    return "ffmpeg failed with exit status " + std::to_string(exitStatus);
 }
 
 bool FfmpegProcess::start(const std::vector<std::string>& arguments, const std::vector<int>& extraFds,
-                          std::string& error)
+                          std::string& error, const char* program)
 {
     // A socket rather than a pipe: a write after ffmpeg has gone fails with EPIPE instead of
     // raising SIGPIPE in this process.
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+        error = std::string("cannot start ") + program + ": " + std::strerror(errno);
         return false;
     }
     shutdown(ends[0], SHUT_RD);
@@ -222,8 +285,8 @@ bool FfmpegProcess::start(const std::vector<std::string>& arguments, const std::
     setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
 
     std::vector<char*> argv;
-    static char program[] = "ffmpeg";
-    argv.push_back(program);
+    std::string name = program;
+    argv.push_back(name.data());
     for (const std::string& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
@@ -244,8 +307,11 @@ bool FfmpegProcess::start(const std::vector<std::string>& arguments, const std::
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // Its messages go to a memory file: they are told once, with the failure they explain.
+    const int errors = memfd_create("vantrel-ffmpeg-errors", MFD_CLOEXEC);
+    if (errors >= 0) posix_spawn_file_actions_adddup2(&actions, errors, 2);
     pid_t child = -1;
-    int failure = posix_spawnp(&child, "ffmpeg", &actions, &attributes, argv.data(), environ);
+    int failure = posix_spawnp(&child, program, &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     for (int fd : sources)
@@ -253,12 +319,14 @@ bool FfmpegProcess::start(const std::vector<std::string>& arguments, const std::
     close(ends[1]);
     if (failure != 0) {
         close(ends[0]);
-        error = std::string("cannot run ffmpeg: ") + std::strerror(failure) +
+        if (errors >= 0) close(errors);
+        error = "cannot run " + name + ": " + std::strerror(failure) +
                 (failure == ENOENT ? " (install Debian's ffmpeg package)" : "");
         return false;
     }
     child_ = child;
     input_ = ends[0];
+    errors_ = errors;
     return true;
 }
 
@@ -278,10 +346,24 @@ bool sendAll(int socket, const void* bytes, size_t size)
 bool FfmpegProcess::write(const void* bytes, size_t size, std::string& error)
 {
     if (sendAll(input_, bytes, size)) return true;
-    error = "ffmpeg stopped taking pictures";
-    std::string ignored;
-    finish(ignored);
+    // It has gone, or is going: its end says why.
+    if (finish(error)) error = "ffmpeg stopped taking pictures";
     return false;
+}
+
+std::string FfmpegProcess::said() const
+{
+    std::string text;
+    if (errors_ < 0) return text;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(errors_, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, size_t(got));
+        at += got;
+    }
+    return text;
 }
 
 void FfmpegProcess::endInput()
@@ -293,19 +375,29 @@ void FfmpegProcess::endInput()
 bool FfmpegProcess::finish(std::string& error)
 {
     endInput();
-    if (child_ <= 0) return true;
+    if (child_ <= 0) {
+        // Asked again: the same answer.
+        if (failure_.empty()) return true;
+        error = failure_;
+        return false;
+    }
     int status = 0;
     pid_t waited;
     while ((waited = waitpid(child_, &status, 0)) < 0 && errno == EINTR) {}
     child_ = -1;
     if (waited < 0) {
-        error = std::string("cannot wait for ffmpeg: ") + std::strerror(errno);
+        error = failure_ = std::string("cannot wait for ffmpeg: ") + std::strerror(errno);
         return false;
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    if (WIFEXITED(status))
-        error = "ffmpeg failed with exit status " + std::to_string(WEXITSTATUS(status));
-    else
-        error = "ffmpeg ended by signal " + std::to_string(WTERMSIG(status));
+    const std::string text = said();
+    if (errors_ >= 0) close(errors_);
+    errors_ = -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        // A warning of a run that worked is passed on as it came.
+        if (!text.empty()) writeAll(STDERR_FILENO, text.data(), text.size());
+        return true;
+    }
+    error = failure_ = ffmpegFailureWords(text, WIFEXITED(status) ? WEXITSTATUS(status) : 0,
+                                          WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     return false;
 }

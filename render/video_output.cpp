@@ -1,5 +1,5 @@
-// --video FILE and --gif FILE: the pictures through ffmpeg (the console look's H.264 videos
-// through the chunk encoders on every core), a video with the sound of exactly its frames.
+// --video FILE, --gif FILE and --webp FILE: the pictures through ffmpeg (the console look's
+// videos through the chunk encoders on every core), a video with the sound of exactly its frames.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include "render/chunked_video.h"
 #include "render/console_picture.h"
 #include "render/output.h"
+#include "render/rays_beat.h"
 #include "render/run_options.h"
 #include "render/soundtrack_clip.h"
 #include "render/video_encoder.h"
@@ -33,12 +34,13 @@ int paletteFile(std::string& error)
     return fd;
 }
 
-// H.264 of the console look is encoded in chunks on every core; the rays look renders far slower
-// than one ffmpeg encodes, and VP9 and GIF go through one ffmpeg as well.
+// Videos of the console look are encoded in chunks on every core; the rays look renders far
+// slower than one ffmpeg encodes, and GIF and WebP go through one ffmpeg as well.
 bool encodesInChunks(VideoLook look, const VideoFormat& format)
 {
     switch (look) {
-    case VideoLook::Console: return format.container == VideoContainer::Mp4 || format.container == VideoContainer::Mkv;
+    case VideoLook::Console:
+        return format.container != VideoContainer::Gif && format.container != VideoContainer::Webp;
     case VideoLook::Rays: return false;
     }
     return false;
@@ -84,6 +86,10 @@ const std::vector<uint8_t>& framePicture(const FilmFrame& frame, const RenderOpt
             renderFrame(*frame.scene, picture.rays.data(), width, height);
             shadesToRgb(picture.rays.data(), picture.rays.size(), picture.rgb.data());
         }
+        // The beat flashes as the console shows them, turned into pixels (render/rays_beat.h): a
+        // flash frame is coloured again from its shades.
+        if (options.beat && frame.scene->flash != 0)
+            flashedShadesToRgb(picture.rays.data(), picture.rays.size(), picture.rgb.data());
         break;
     }
     case VideoLook::Console: {
@@ -101,24 +107,33 @@ const std::vector<uint8_t>& framePicture(const FilmFrame& frame, const RenderOpt
     return picture.rgb;
 }
 
+// What a VideoOutput writes: a video (the container by the name), a GIF or a WebP.
+enum class Animation { None, Gif, Webp };
+
 class VideoOutput final : public Output {
 public:
-    VideoOutput(const OutputRequest& request, const RenderOptions& options, bool gif)
-        : Output(request), gif_(gif), look_(options.look)
+    VideoOutput(const OutputRequest& request, const RenderOptions& options, Animation animation)
+        : Output(request), animation_(animation), look_(options.look)
     {
     }
 
-    bool check(const RenderOptions&, std::string& error) const override
+    bool check(const RenderOptions& options, std::string& error) const override
     {
         const std::string& path = request_.path;
+        const bool gif = animation_ == Animation::Gif, webp = animation_ == Animation::Webp;
         VideoContainer container = VideoContainer::Gif;
-        if (!(gif_ && path == "-") && !videoContainerFor(path, container, error)) {
-            error = request_.option + ": " + error;
+        if (!(gif && path == "-") && !videoContainerFor(path, container, error)) {
+            error = request_.option + ": " + (webp ? "'" + path + "' must end in .webp" : error);
             return false;
         }
-        if (gif_ == (container == VideoContainer::Gif)) return true;
+        if (gif && !checkGifRate(options.fps, options.every, error)) return false;
+        if (webp && container == VideoContainer::Webp) return true;
+        if (!webp && gif == (container == VideoContainer::Gif) && container != VideoContainer::Webp) return true;
         error = request_.option + ": '" + path + "'" +
-                (gif_ ? " must end in .gif" : " names no video container (.mp4, .webm, .mkv)");
+                (gif    ? " must end in .gif"
+                 : webp ? " must end in .webp"
+                 : container == VideoContainer::Webp ? " is an animated picture: give it to --webp"
+                                                     : " names no video container (.mp4, .webm, .mkv)");
         return false;
     }
     FrameNeed need() const override
@@ -138,8 +153,10 @@ public:
         const FramePlan& plan = options.plan;
         const std::string& path = request_.path;
         VideoFormat format;
-        if (gif_) format.container = VideoContainer::Gif;
+        if (animation_ == Animation::Gif) format.container = VideoContainer::Gif;
+        else if (animation_ == Animation::Webp) format.container = VideoContainer::Webp;
         else if (!videoContainerFor(path, format.container, error)) return false;
+        const bool gif = animation_ != Animation::None;  // no sound; a GIF's extra input is its palette
         setPictureSize(options, format);
         format.rateNumerator = options.fps;
         format.rateDenominator = options.every;
@@ -170,7 +187,7 @@ public:
         int extra = -1;
         if (format.container == VideoContainer::Gif) {
             if (format.fixedPalette && (extra = paletteFile(error)) < 0) return false;
-        } else {
+        } else if (format.container != VideoContainer::Webp) {
             extra = soundtrackClipFile(firstSample, endSample, error);
             if (extra < 0) return false;
         }
@@ -178,7 +195,7 @@ public:
         std::vector<int> fds = {file_.descriptor()};
         if (extra >= 0) fds.push_back(extra);
         const bool started = encoder_.start(
-            ffmpegArguments(format, gif_ ? "" : extraName, gif_ ? extraName : "", outputName), fds, error);
+            ffmpegArguments(format, gif ? "" : extraName, gif ? extraName : "", outputName), fds, error);
         if (extra >= 0) close(extra);
         if (!started) error = path + ": " + error;
         return started;
@@ -221,7 +238,7 @@ public:
     void abandon() override {}
 
 private:
-    bool gif_;
+    Animation animation_;
     VideoLook look_;
     FfmpegProcess encoder_;
     ChunkedVideo chunked_;
@@ -231,10 +248,15 @@ private:
 
 std::unique_ptr<Output> makeVideoOutput(const OutputRequest& request, const RenderOptions& options)
 {
-    return std::make_unique<VideoOutput>(request, options, false);
+    return std::make_unique<VideoOutput>(request, options, Animation::None);
 }
 
 std::unique_ptr<Output> makeGifOutput(const OutputRequest& request, const RenderOptions& options)
 {
-    return std::make_unique<VideoOutput>(request, options, true);
+    return std::make_unique<VideoOutput>(request, options, Animation::Gif);
+}
+
+std::unique_ptr<Output> makeWebpOutput(const OutputRequest& request, const RenderOptions& options)
+{
+    return std::make_unique<VideoOutput>(request, options, Animation::Webp);
 }

@@ -49,16 +49,18 @@ TEST(WebPage, IsOneFileOfAtMostFourMegabytes)
 TEST(WebPage, PlaysTheFilmOfVantrelRenderAtThirtyFps)
 {
     REQUIRE_WEB_PAGE(page);
+    // The native film and the page's at the same time: the two take about as long.
     ProgramLaunch native;
     native.arguments = {"--quiet", "--fps", "30", "--cells", "-"};
-    const ProgramResult cells = runProgram(native);
+    RunningProgram nativeRun(native);
+    ScratchFolder profile("vantrel_chromium_");
+    const ProgramResult browser = dumpPage(page, "test=cells&fps=30", profile);
+    const ProgramResult cells = nativeRun.wait();
     ASSERT_TRUE(cells.exited(0)) << cells.err;
     Sha256 digest;
     digest.update(cells.out.data(), cells.out.size());
     const std::string expected = digest.hexDigest();
 
-    ScratchFolder profile("vantrel_chromium_");
-    const ProgramResult browser = dumpPage(page, "test=cells&fps=30", profile);
     const std::string result = resultText(browser.out);
     EXPECT_NE(result.find("done"), std::string::npos) << browser.err.substr(0, 2000);
     EXPECT_EQ(result.substr(0, 64), expected);

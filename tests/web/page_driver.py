@@ -8,8 +8,8 @@ CHECK is one of
   start   the page opens on the start screen with the warning, makes no request outside itself
           (the browser's network log), and a screenshot of it is saved as OUT_DIR/start.png;
   keys    a key starts the film; a held key is held exactly from key down to key up; the mouse
-          gives its cell; "0" offers the 1024 x 768 still as a PNG download; Escape goes back
-          to the start screen;
+          gives its cell; "0" offers the 1024 x 768 still as a PNG download; a resized window
+          refits the picture by whole pixels; Escape goes back to the start screen;
   clock   #test=clock: every frame's clock within one frame of the heard song position worked
           out from the logged audio times, and never running backwards.
 Exits 0 when the check holds; prints what it found either way.
@@ -231,6 +231,14 @@ def check_keys(page, out_dir):
             problems.append(f'the still download: {size}')
         else:
             shutil.copy(still, os.path.join(out_dir, 'still.png'))
+        # Resizing refits the picture by whole pixels.
+        for width, height, expected in ((1400, 900, 1280), (700, 500, 640), (2000, 1300, 1920)):
+            browser.call('Emulation.setDeviceMetricsOverride',
+                         {'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
+            time.sleep(0.2)
+            shown = browser.evaluate('page.canvas.getBoundingClientRect().width')
+            if shown != expected:
+                problems.append(f'in a {width} x {height} window the picture is {shown} wide, not {expected}')
         browser.key('keyDown', 'Escape')
         browser.key('keyUp', 'Escape')
         back = browser.wait_for("!page.playing && page.startScreen.style.display !== 'none'", timeout=5)
@@ -241,7 +249,7 @@ def check_keys(page, out_dir):
     for problem in problems:
         print('FAIL: ' + problem)
     if not problems:
-        print('keys, mouse, still and Escape as expected')
+        print('keys, mouse, still, resizing and Escape as expected')
     return 1 if problems else 0
 
 
