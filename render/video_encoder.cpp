@@ -139,10 +139,11 @@ void addContainer(std::vector<std::string>& a, const VideoFormat& format, bool s
         add(a, {"-f", "mp4"});
     } else if (format.container == VideoContainer::Webm) {
         if (sound) add(a, {"-c:a", "libopus", "-b:a", "128k"});
-        add(a, {"-f", "webm"});
+        // Without it the Matroska muxer draws its identifiers at random: the same film, other bytes.
+        add(a, {"-fflags", "+bitexact", "-f", "webm"});
     } else {
         if (sound) add(a, {"-c:a", "flac"});
-        add(a, {"-f", "matroska"});
+        add(a, {"-fflags", "+bitexact", "-f", "matroska"});
     }
     a.push_back(outputName);
 }

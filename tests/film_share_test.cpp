@@ -386,8 +386,8 @@ TEST_F(FilmShare, VideoMatchesThePicturesAndTheSound)
 }
 
 // A video of several chunks (four seconds each, encoded side by side and joined): every frame is
-// there, in order and crisp, the pictures are timed exactly, and the file does not depend on the
-// number of threads.
+// there, in order and crisp, the pictures are timed exactly, and the file (MP4 and WebM) does not
+// depend on the number of threads.
 TEST_F(FilmShare, VideoOfSeveralChunks)
 {
     REQUIRE_FFMPEG();
@@ -401,6 +401,11 @@ TEST_F(FilmShare, VideoOfSeveralChunks)
     ASSERT_EQ(run(with({"--threads", "3", "--video", video, "--png", inFolder("c-%02d.png")}), &err), 0) << err;
     ASSERT_EQ(run(with({"--threads", "1", "--video", again}), &err), 0) << err;
     EXPECT_TRUE(readText(video) == readText(again));
+    // WebM (AV1 in the same chunks, Matroska's identifiers not drawn at random) too.
+    for (const char* threads : {"3", "1"})
+        ASSERT_EQ(run(with({"--threads", threads, "--video", inFolder(std::string("chunks-") + threads + ".webm")}), &err), 0)
+            << err;
+    EXPECT_TRUE(readText(inFolder("chunks-3.webm")) == readText(inFolder("chunks-1.webm")));
 
     // Frames 120 .. 147: chunks of 20 and 8, through the finest patterns of the film (26.2 s).
     const int frames = 28;
