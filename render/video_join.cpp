@@ -170,7 +170,10 @@ bool join(const std::string& output, const std::vector<std::string>& names, std:
     // The sound: each part's stretch ends where the next part's frames start.
     if (wav >= 0) {
         int64_t frames = 0, samples = 0;
-        if (lseek(wav, 44, SEEK_SET) != 44) return done(false);
+        if (lseek(wav, 44, SEEK_SET) != 44) {  // the samples go after the header, written last
+            error = std::string("cannot hold the sound: ") + std::strerror(errno);
+            return done(false);
+        }
         for (size_t i = 0; i < parts.size(); ++i) {
             frames += parts[i].frames;
             const int64_t end = joinSample(frames, parts[i].rateNumerator, parts[i].rateDenominator);
