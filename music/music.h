@@ -45,7 +45,8 @@ void playMusic();
   in whole milliseconds and converted by ticksFromMilliseconds(). It never decreases between
   calls; it is steered smoothly against jitter and jumps ahead with audio that was dropped. On an
   output that is not real time (it swallows audio, or stalls) it runs on the wall clock from the
-  last good position.
+  last good position. An output that has not started playing yet (a sink waking from suspend) holds
+  it at 0, and it never passes the audio handed to the output.
   \return 0 until the song's start is heard; afterwards the clock in ticks (kTicksPerRow to a row
           of the song: the units are in timeline/clock_units.h).
 */

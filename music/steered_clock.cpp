@@ -95,6 +95,8 @@ int64_t advanceSteeredClock(SteeredClock& clock, int64_t wallMicros, const Outpu
 {
     const int64_t elapsed = std::max<int64_t>(0, wallMicros - clock.lastWallMicros);
     clock.lastWallMicros = wallMicros;
+    const int64_t handedBefore = clock.handedAtLastReading;
+    clock.handedAtLastReading = timing.songHandedMicros;
     const bool fresh = timing.reportWallMicros > 0 && wallMicros - timing.reportWallMicros <= staleMicros;
     if (fresh) {
         clock.staleSinceWall = -1;
@@ -151,6 +153,9 @@ int64_t advanceSteeredClock(SteeredClock& clock, int64_t wallMicros, const Outpu
         next = std::min(next, timing.reportHeardMicros + (wallMicros - timing.reportWallMicros));
     }
     if (timing.songStarted) next = std::min(next, timing.songHandedMicros);
+    // Back from a stop of the whole process: what had been handed before it has played out
+    // meanwhile, whatever the first reports after it say.
+    if (elapsed > staleMicros && !locked) next = std::max(next, std::min(free, handedBefore));
     clock.shownMicros = std::max(clock.shownMicros, next);
     return clock.shownMicros;
 }

@@ -86,6 +86,7 @@ struct SteeredClock {
     bool running = false;         ///< false until the song's start is heard (or given up on)
     int64_t staleSinceWall = -1;  ///< first reading that found no fresh report; -1 while fresh
     int64_t freshSinceWall = -1;  ///< first reading of the current run of fresh reports; -1 while stale
+    int64_t handedAtLastReading = 0; ///< songHandedMicros as the last reading found it
 };
 
 /// Advances the shown song time to wall time \p wallMicros from the latest \p timing.
