@@ -123,7 +123,7 @@ void addPictureCodec(std::vector<std::string>& a, const VideoFormat& format, boo
             add(a, {"-threads", "1", "-row-mt", "0"});
             return;
         }
-        // Tiles are coded side by side: up to 4 x 4 (a third faster than 2 x 2 at 1440 x 1080, 2%
+        // Tiles are coded side by side: up to 4 x 4 (ffmpeg alone a third faster than 2 x 2 at 1440 x 1080, 2%
         // larger), each at least 64 pixels each way, which libaom needs.
         const int width = format.pictureWidth * format.scale, height = format.pictureHeight * format.scale;
         int columns = 1, rows = 1;
