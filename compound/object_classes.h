@@ -26,11 +26,23 @@ enum class ChildClass : uint8_t {
     Group,        // a CsgGroup
 };
 
-// One class of the list and what a group may assume of it as a child.
-template <class Class, ChildClass asChild>
+// How a shadow ray may ask an object of the class whether it lies in between, without writing
+// the records that no later question reads (compound/shadow_rays.cpp holds the proof).
+enum class ShadowClass : uint8_t {
+    InFull,   // the full intersect: a class outside the list, or one listed with no promises
+    Plain,    // intersect writes its own hit record only; hasId() is the base's own-id test
+    Sphere,   // as Plain, with Sphere::intersect's root alone
+    Group,    // a CsgGroup: its first valid child hit
+    Rotated,  // a RotatedObject: its group's question along the turned ray
+    Blob,     // a BlobCluster: the field's march alone
+};
+
+// One class of the list and what a group may assume of it as a child and a shadow ray of it.
+template <class Class, ChildClass asChild, ShadowClass asBlocker>
 struct ListedClass {
     using Type = Class;
     static constexpr ChildClass childClass = asChild;
+    static constexpr ShadowClass shadowClass = asBlocker;
 };
 
 template <class... Listed>
@@ -39,23 +51,23 @@ struct ObjectClassList {
 };
 
 using ObjectClasses = ObjectClassList<
-    ListedClass<Sphere, ChildClass::Curved>,
-    ListedClass<TexturedSphere, ChildClass::Other>,
-    ListedClass<InnerSphere, ChildClass::Other>,
-    ListedClass<PlaneY, ChildClass::Plain>,
-    ListedClass<CheckerPlaneY, ChildClass::Other>,
-    ListedClass<TexturedPlaneY, ChildClass::Other>,
-    ListedClass<CylinderY, ChildClass::Curved>,
-    ListedClass<CylinderZ, ChildClass::Curved>,
-    ListedClass<Plane, ChildClass::Plain>,
-    ListedClass<PlaneX, ChildClass::Plain>,
-    ListedClass<PlaneZ, ChildClass::Plain>,
-    ListedClass<InnerCylinderX, ChildClass::Curved>,
-    ListedClass<InnerCylinderY, ChildClass::Curved>,
-    ListedClass<InnerCylinderZ, ChildClass::Curved>,
-    ListedClass<CsgGroup, ChildClass::Group>,
-    ListedClass<BlobCluster, ChildClass::Other>,
-    ListedClass<RotatedObject, ChildClass::Other>>;
+    ListedClass<Sphere, ChildClass::Curved, ShadowClass::Sphere>,
+    ListedClass<TexturedSphere, ChildClass::Other, ShadowClass::Sphere>,
+    ListedClass<InnerSphere, ChildClass::Other, ShadowClass::Plain>,
+    ListedClass<PlaneY, ChildClass::Plain, ShadowClass::Plain>,
+    ListedClass<CheckerPlaneY, ChildClass::Other, ShadowClass::Plain>,
+    ListedClass<TexturedPlaneY, ChildClass::Other, ShadowClass::Plain>,
+    ListedClass<CylinderY, ChildClass::Curved, ShadowClass::Plain>,
+    ListedClass<CylinderZ, ChildClass::Curved, ShadowClass::Plain>,
+    ListedClass<Plane, ChildClass::Plain, ShadowClass::Plain>,
+    ListedClass<PlaneX, ChildClass::Plain, ShadowClass::Plain>,
+    ListedClass<PlaneZ, ChildClass::Plain, ShadowClass::Plain>,
+    ListedClass<InnerCylinderX, ChildClass::Curved, ShadowClass::Plain>,
+    ListedClass<InnerCylinderY, ChildClass::Curved, ShadowClass::Plain>,
+    ListedClass<InnerCylinderZ, ChildClass::Curved, ShadowClass::Plain>,
+    ListedClass<CsgGroup, ChildClass::Group, ShadowClass::Group>,
+    ListedClass<BlobCluster, ChildClass::Other, ShadowClass::Blob>,
+    ListedClass<RotatedObject, ChildClass::Other, ShadowClass::Rotated>>;
 
 namespace object_classes {
 
@@ -73,6 +85,26 @@ constexpr bool promisesHold()
     return true;
 }
 
+template <class Class>
+constexpr bool keepsBaseHasId = std::is_same_v<decltype(&Class::hasId), decltype(&SceneObject::hasId)>;
+
+// The shadow question's promises: a kind names its class, and a Plain or Sphere class answers
+// hasId() with the base's own-id test (the planned searches skip an object by its index).
+template <class Entry>
+constexpr bool shadowPromisesHold()
+{
+    using Class = typename Entry::Type;
+    switch (Entry::shadowClass) {
+    case ShadowClass::InFull: return true;
+    case ShadowClass::Plain: return keepsBaseHasId<Class>;
+    case ShadowClass::Sphere: return std::is_base_of_v<Sphere, Class> && keepsBaseHasId<Class>;
+    case ShadowClass::Group: return std::is_same_v<Class, CsgGroup>;
+    case ShadowClass::Rotated: return std::is_same_v<Class, RotatedObject>;
+    case ShadowClass::Blob: return std::is_same_v<Class, BlobCluster>;
+    }
+    return false;
+}
+
 template <class Class, class... Listed>
 constexpr int timesListed = (0 + ... + int(std::is_same_v<Class, typename Listed::Type>));
 
@@ -82,10 +114,12 @@ constexpr bool wellFormed(ObjectClassList<Listed...>)
     constexpr bool family = (std::is_base_of_v<SceneObject, typename Listed::Type> && ...);
     constexpr bool once = ((timesListed<typename Listed::Type, Listed...> == 1) && ...);
     constexpr bool promises = (promisesHold<Listed>() && ...);
+    constexpr bool shadowPromises = (shadowPromisesHold<Listed>() && ...);
     static_assert(family, "every listed class derives from SceneObject");
     static_assert(once, "every class is listed once");
     static_assert(promises, "a Plain or Curved class keeps the base's isEnabled; Group is CsgGroup alone");
-    return family && once && promises;
+    static_assert(shadowPromises, "a shadow class names its class; Plain and Sphere keep the base's hasId");
+    return family && once && promises && shadowPromises;
 }
 static_assert(wellFormed(ObjectClasses{}));
 
@@ -111,6 +145,14 @@ ChildClass childClassOf(const std::type_info& type, ObjectClassList<Listed...>)
     return found;
 }
 
+template <class... Listed>
+ShadowClass shadowClassOf(const std::type_info& type, ObjectClassList<Listed...>)
+{
+    ShadowClass found = ShadowClass::InFull;
+    static_cast<void>(((type == typeid(typename Listed::Type) ? (found = Listed::shadowClass, true) : false) || ...));
+    return found;
+}
+
 }  // namespace object_classes
 
 // Calls visit(object) with object cast to its exact class when that class is listed; false for
@@ -128,4 +170,10 @@ bool visitExactClass(Object& object, Visit&& visit)
 inline ChildClass listedChildClass(const SceneObject& object)
 {
     return object_classes::childClassOf(typeid(object), ObjectClasses{});
+}
+
+// How a shadow ray may ask the exact class of object (InFull for a class not listed).
+inline ShadowClass listedShadowClass(const SceneObject& object)
+{
+    return object_classes::shadowClassOf(typeid(object), ObjectClasses{});
 }

@@ -1,10 +1,9 @@
 #include "compound/shadow_rays.h"
 
-#include <typeinfo>
-
 #include "compound/blob_cluster.h"
 #include "compound/child_dispatch.h"
 #include "compound/csg_group.h"
+#include "compound/object_classes.h"
 #include "compound/rotated_object.h"
 #include "raytrace/sphere.h"
 
@@ -33,14 +32,14 @@
 //    and the reflected search from it, with the same x). Any other object H answers to x only if
 //    x names H itself or an object in H's own tree; ids are unique and trees disjoint, so H never
 //    does, whatever H's lastHit holds. (So B's index in the active list stands for x, and the
-//    planned searches skip B by its index without asking hasId: every class listed here answers
+//    planned searches skip B by its index without asking hasId: every class with a shadow class answers
 //    to its own id() as CsgGroup's and the base's hasId do.)
 //  - isEnabled() of a nested group N, asked by its parent's child loop: N's own flag, and the flag
 //    of the child lastHit names. Where every child of N answers true in every state (a plain child
 //    with its flag set; a group with its flag set whose children all do so too), or N's own flag
 //    is clear, the answer is the same whatever N's lastHit holds. planShadowRays checks that for
 //    every nested group of every active object, once per render call (the flags change only
-//    between frames), and that every object is of a class listed here; where either fails, the
+//    between frames), and that every object has a shadow class (compound/object_classes.h); where either fails, the
 //    plan is left empty and every shadow ray of the call asks in full.
 // So what the early stops leave unwritten is never read, every full search (primary, reflected)
 // takes the same values as before and makes the same choices, and the answer itself does not
@@ -48,15 +47,6 @@
 // first.
 
 namespace {
-
-enum ShadowKind : uint8_t {
-    kAskedInFull = 0,  // not planned
-    kPlain,            // intersect writes its own hit record only; hasId() is the base's own-id test
-    kSphere,           // as kPlain, with Sphere::intersect
-    kGroup,
-    kRotated,
-    kBlob,
-};
 
 // Whether the object's isEnabled() is true in every state of its tree.
 bool enabledInEveryState(SceneObject& object)
@@ -86,22 +76,24 @@ bool treeAnswersWithoutRecords(CsgGroup& group, bool nested)
     return !nested || (group.enabled & 0xFF) == 0 || childrenAlwaysEnabled;
 }
 
-ShadowKind kindOf(SceneObject& object)
+// How a shadow ray asks the object: its class's shadow class, or in full where a group's tree
+// does not answer without its records.
+ShadowClass kindOf(SceneObject& object)
 {
-    const std::type_info& type = typeid(object);
-    if (type == typeid(CsgGroup))
-        return treeAnswersWithoutRecords(static_cast<CsgGroup&>(object), false) ? kGroup : kAskedInFull;
-    if (type == typeid(RotatedObject)) {
+    const ShadowClass listed = listedShadowClass(object);
+    switch (listed) {
+    case ShadowClass::Group:
+        return treeAnswersWithoutRecords(static_cast<CsgGroup&>(object), false) ? listed : ShadowClass::InFull;
+    case ShadowClass::Rotated: {
         CsgGroup* group = static_cast<RotatedObject&>(object).group;
-        return group != nullptr && treeAnswersWithoutRecords(*group, false) ? kRotated : kAskedInFull;
+        return group != nullptr && treeAnswersWithoutRecords(*group, false) ? listed : ShadowClass::InFull;
     }
-    if (type == typeid(Sphere) || type == typeid(TexturedSphere)) return kSphere;
-    if (type == typeid(BlobCluster)) return kBlob;
-    if (type == typeid(InnerSphere) || type == typeid(CheckerPlaneY) ||
-        type == typeid(TexturedPlaneY))
-        return kPlain;
-    const ChildClass found = childClass(object);
-    return found == ChildClass::Other || found == ChildClass::Group ? kAskedInFull : kPlain;
+    case ShadowClass::InFull:
+    case ShadowClass::Plain:
+    case ShadowClass::Sphere:
+    case ShadowClass::Blob: return listed;
+    }
+    return ShadowClass::InFull;
 }
 
 // Whether active[i] has a hit with 0 < t < 1 along toLight.
@@ -109,12 +101,12 @@ inline bool objectBlocks(const ShadowPlan& plan, int i, const Vec3& point, const
 {
     SceneObject* object = plan.active[i];
     float t;
-    switch (plan.kinds[i]) {
-    case kGroup:
+    switch (static_cast<ShadowClass>(plan.kinds[i])) {
+    case ShadowClass::Group:
         return static_cast<CsgGroup&>(*object).blocksWithin(point, toLight, toLight.dot(toLight), 1.0f);
-    case kRotated: return static_cast<RotatedObject&>(*object).blocks(point, toLight);
-    case kBlob: return static_cast<BlobCluster&>(*object).blocks(point, toLight);
-    case kSphere: {
+    case ShadowClass::Rotated: return static_cast<RotatedObject&>(*object).blocks(point, toLight);
+    case ShadowClass::Blob: return static_cast<BlobCluster&>(*object).blocks(point, toLight);
+    case ShadowClass::Sphere: {
         const Sphere& sphere = static_cast<const Sphere&>(*object);
         t = sphereDistance(point, toLight, sphere.position, sphere.radiusSquared);
         break;
@@ -147,16 +139,16 @@ void planShadowRays(Scene& scene, ShadowPlan& plan)
     plan.count = scene.activeCount;
     if (plan.count < 0 || plan.count > kObjectSlots) return;
     for (int i = 0; i < plan.count; ++i) {
-        const ShadowKind kind = kindOf(*scene.active[i]);
-        if (kind == kAskedInFull) return;
-        plan.kinds[i] = kind;
+        const ShadowClass kind = kindOf(*scene.active[i]);
+        if (kind == ShadowClass::InFull) return;
+        plan.kinds[i] = static_cast<uint8_t>(kind);
         SceneObject& object = *scene.active[i];
-        plan.bounded[i] = kind == kSphere || kind == kGroup || kind == kBlob;
+        plan.bounded[i] = kind == ShadowClass::Sphere || kind == ShadowClass::Group || kind == ShadowClass::Blob;
         plan.boundCentre[i] = object.position;
-        plan.boundRadiusSquared[i] = kind == kSphere ? static_cast<Sphere&>(object).radiusSquared
-                                   : kind == kGroup  ? static_cast<CsgGroup&>(object).boundRadiusSquared
-                                                     : kBlobBoundRadiusSquared;
-        if (kind == kRotated) {
+        plan.boundRadiusSquared[i] = kind == ShadowClass::Sphere ? static_cast<Sphere&>(object).radiusSquared
+                                   : kind == ShadowClass::Group  ? static_cast<CsgGroup&>(object).boundRadiusSquared
+                                                                 : kBlobBoundRadiusSquared;
+        if (kind == ShadowClass::Rotated) {
             // The group's bound about the turn's centre, where the group sits at its own origin:
             // the turn keeps lengths and angles to within a few float roundings.
             const CsgGroup& group = *static_cast<RotatedObject&>(object).group;
