@@ -1,5 +1,6 @@
 #include "music/wav_export.h"
 
+#include "io/wav_header.h"
 #include "music/song_mix.h"
 
 #include <libopenmpt/libopenmpt.h>
@@ -12,28 +13,6 @@ namespace {
 
 constexpr int channels = 2;
 constexpr int bytesPerSample = 2;
-
-void putLe(unsigned char* at, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-// The 44-byte header of a 16-bit PCM stereo WAV holding dataBytes of samples.
-void fillWavHeader(unsigned char* header, uint32_t dataBytes)
-{
-    std::memcpy(header, "RIFF", 4);
-    putLe(header + 4, 36 + dataBytes, 4);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    putLe(header + 16, 16, 4); // fmt chunk size
-    putLe(header + 20, 1, 2);  // PCM
-    putLe(header + 22, channels, 2);
-    putLe(header + 24, songSampleRate, 4);
-    putLe(header + 28, songSampleRate * channels * bytesPerSample, 4);
-    putLe(header + 32, channels * bytesPerSample, 2);
-    putLe(header + 34, 8 * bytesPerSample, 2);
-    std::memcpy(header + 36, "data", 4);
-    putLe(header + 40, dataBytes, 4);
-}
 
 // Renders the whole song, then writes the header and the samples: the sizes go first, so the
 // file can also go to a pipe.
@@ -48,7 +27,7 @@ bool renderInto(OutputFile& file, openmpt_module* song)
         if (samples.size() * bytesPerSample > 0xFFFFFF00u) return false;
     }
     const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * bytesPerSample);
-    unsigned char header[44];
+    uint8_t header[kWavHeaderBytes];
     fillWavHeader(header, dataBytes);
     // Samples are little endian in the file; this host is too (x86-64, ARM64).
     return file.write(header, sizeof header) && file.write(samples.data(), dataBytes);

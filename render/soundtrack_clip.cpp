@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "io/wav_header.h"
+
 #ifdef VANTREL_HAVE_MUSIC
 #include "music/song_mix.h"
 #endif
@@ -14,11 +16,6 @@
 namespace {
 
 constexpr int32_t kSampleRate = 44100;
-
-void putLe(uint8_t* at, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 bool writeAll(int fd, const void* data, size_t size)
 {
@@ -64,18 +61,7 @@ bool soundtrackClip(int64_t firstSample, int64_t endSample, std::vector<uint8_t>
 
     uint8_t* header = wav.data();
     const uint32_t dataBytes = static_cast<uint32_t>(count * 4);
-    std::memcpy(header, "RIFF", 4);
-    putLe(header + 4, 36 + dataBytes, 4);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    putLe(header + 16, 16, 4);
-    putLe(header + 20, 1, 2);  // PCM
-    putLe(header + 22, 2, 2);
-    putLe(header + 24, kSampleRate, 4);
-    putLe(header + 28, kSampleRate * 4, 4);
-    putLe(header + 32, 4, 2);
-    putLe(header + 34, 16, 2);
-    std::memcpy(header + 36, "data", 4);
-    putLe(header + 40, dataBytes, 4);
+    fillWavHeader(header, dataBytes);
     // Samples are little endian in the file; this host is too (x86-64, ARM64).
     return true;
 #else

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "io/output_file.h"
+#include "io/wav_header.h"
 #include "io/write_all.h"
 #include "render/video_encoder.h"
 
@@ -83,27 +84,11 @@ bool appendPartSound(const std::string& path, int64_t samples, int wav, std::str
     return false;
 }
 
-void putLe(uint8_t* at, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) at[i] = uint8_t(value >> (8 * i));
-}
-
 bool writeWavHeader(int wav, int64_t samples, std::string& error)
 {
     const uint32_t dataBytes = uint32_t(samples * kSampleBytes);
-    uint8_t header[44];
-    std::memcpy(header, "RIFF", 4);
-    putLe(header + 4, 36 + dataBytes, 4);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    putLe(header + 16, 16, 4);
-    putLe(header + 20, 1, 2);  // PCM
-    putLe(header + 22, 2, 2);
-    putLe(header + 24, uint32_t(kSampleRate), 4);
-    putLe(header + 28, uint32_t(kSampleRate * kSampleBytes), 4);
-    putLe(header + 32, uint32_t(kSampleBytes), 2);
-    putLe(header + 34, 16, 2);
-    std::memcpy(header + 36, "data", 4);
-    putLe(header + 40, dataBytes, 4);
+    uint8_t header[kWavHeaderBytes];
+    fillWavHeader(header, dataBytes);
     if (pwrite(wav, header, sizeof header, 0) == ssize_t(sizeof header)) return true;
     error = std::string("cannot hold the sound: ") + std::strerror(errno);
     return false;
@@ -170,7 +155,7 @@ bool join(const std::string& output, const std::vector<std::string>& names, std:
     // The sound: each part's stretch ends where the next part's frames start.
     if (wav >= 0) {
         int64_t frames = 0, samples = 0;
-        if (lseek(wav, 44, SEEK_SET) != 44) {  // the samples go after the header, written last
+        if (lseek(wav, kWavHeaderBytes, SEEK_SET) != kWavHeaderBytes) {  // the samples go after the header, written last
             error = std::string("cannot hold the sound: ") + std::strerror(errno);
             return done(false);
         }
