@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/wav_header.h"
+#include "io/write_all.h"
 
 #ifdef VANTREL_HAVE_MUSIC
 #include "music/song_mix.h"
@@ -16,19 +17,6 @@
 namespace {
 
 constexpr int32_t kSampleRate = 44100;
-
-bool writeAll(int fd, const void* data, size_t size)
-{
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 }  // namespace
 
