@@ -362,20 +362,20 @@ bool FfmpegProcess::write(const void* bytes, size_t size, std::string& error)
     return false;
 }
 
-std::string FfmpegProcess::said() const
+std::string readWholeFile(int fd)
 {
     std::string text;
-    if (errors_ < 0) return text;
-    char buffer[4096];
+    char buffer[65536];
     for (off_t at = 0;;) {
-        const ssize_t got = pread(errors_, buffer, sizeof buffer, at);
+        const ssize_t got = pread(fd, buffer, sizeof buffer, at);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+        if (got <= 0) return text;
         text.append(buffer, size_t(got));
         at += got;
     }
-    return text;
 }
+
+std::string FfmpegProcess::said() const { return errors_ < 0 ? std::string() : readWholeFile(errors_); }
 
 void FfmpegProcess::endInput()
 {

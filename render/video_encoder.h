@@ -60,6 +60,10 @@ std::vector<std::string> joinChunksArguments(const VideoFormat& format, const st
 /// is true), the container of format and outputName.
 std::vector<std::string> containerArguments(const VideoFormat& format, bool sound, const std::string& outputName);
 
+/// The whole of a memory file (or any file that pread reads), from its first byte, whatever its
+/// offset; what was read up to an error.
+std::string readWholeFile(int fd);
+
 /// Sends every byte to a socket, retrying short sends and interrupted calls. A peer that has gone
 /// gives false (EPIPE), never SIGPIPE.
 bool sendAll(int socket, const void* bytes, size_t size);

@@ -20,20 +20,6 @@ namespace {
 constexpr int64_t kSampleRate = 44100;
 constexpr int64_t kSampleBytes = 4;  // 16-bit stereo
 
-// The whole of a memory file.
-std::string readMemory(int fd)
-{
-    std::string text;
-    char buffer[65536];
-    for (off_t at = 0;;) {
-        const ssize_t got = pread(fd, buffer, sizeof buffer, at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return text;
-        text.append(buffer, size_t(got));
-        at += got;
-    }
-}
-
 // Runs ffmpeg or ffprobe with its descriptor 3 on a new memory file, which holds what it wrote
 // there. -1 with a message.
 int runIntoMemory(const char* program, const std::vector<std::string>& arguments, std::string& error)
@@ -62,7 +48,7 @@ bool probePart(const std::string& path, VideoPart& part, std::string& error)
                                       "-o", "pipe:3", plainFile(path)},
                                      error);
     if (report < 0) return false;
-    const std::string text = readMemory(report);
+    const std::string text = readWholeFile(report);
     close(report);
     return readPartReport(text, part, error);
 }
@@ -76,7 +62,7 @@ bool appendPartSound(const std::string& path, int64_t samples, int wav, std::str
                                        "0:a:0", "-f", "s16le", "-ac", "2", "-ar", "44100", "pipe:3"},
                                       error);
     if (decoded < 0) return false;
-    std::string bytes = readMemory(decoded);
+    std::string bytes = readWholeFile(decoded);
     close(decoded);
     bytes.resize(size_t(samples * kSampleBytes), '\0');
     if (writeAll(wav, bytes.data(), bytes.size())) return true;
