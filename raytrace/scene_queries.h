@@ -116,6 +116,10 @@ inline float plannedLightFrom(ShadowPlan& plan, int cache, const Vec3& lightPosi
     if (plan.blocked == nullptr)
         return lightFrom(plan.active, plan.count, lightPosition, intensity, point, normal, excludeId);
     const Vec3 toLight = difference(lightPosition, point);
+    // Where the light gives nothing even unshadowed (the surface faces away), the planned shadow
+    // ray is not cast: it writes nothing, so nothing later can tell.
+    const float lit = unshadowedLight(toLight, intensity, normal);
+    if (!(lit != 0.0f)) return 0.0f;
     if (plan.blocked(plan, point, toLight, excludeIndex, cache)) return 0.0f;
-    return unshadowedLight(toLight, intensity, normal);
+    return lit;
 }
