@@ -89,7 +89,18 @@ public:
     float boundRadiusSquared = 0.0f;  // bounding sphere about position
     int32_t lastHit = -1;
 
+    // The exact classes of the children the shadow question traces without their hit records,
+    // looked up once, on first use (Virtual: asked through the virtual calls).
+    enum class LeafShape : uint8_t {
+        Virtual, Group, Plane, PlaneX, PlaneY, PlaneZ, Sphere, CylinderY, CylinderZ,
+        InnerCylinderX, InnerCylinderY, InnerCylinderZ,
+    };
+    LeafShape leafShapes[kMaxGroupChildren] = {};
+    bool leafShapesKnown = false;
+
 private:
+    void lookUpLeafShapes();
+
     // Whether every child's contains() reads only the child's fixed shape (Fixed...), and then
     // whether the children are all plain ones or all groups; looked up once, on first use.
     enum class ClipShapes : uint8_t { Unknown, Fixed, FixedLeaves, FixedGroups, Varying };
