@@ -9,6 +9,7 @@
 #include "compound/csg_kinds.h"
 #include "raytrace/cylinder.h"
 #include "raytrace/plane_y.h"
+#include "raytrace/shadow_cone.h"
 #include "raytrace/sphere.h"
 
 CsgGroup::CsgGroup(float x, float y, float z, int32_t kind)
@@ -238,8 +239,19 @@ void CsgGroup::lookUpLeafShapes()
     leafShapesKnown = true;
 }
 
-bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, float limit)
+bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, float limit,
+                            const ShadowCone* childCones, const ConeRay* coneRay)
 {
+    // The children a cone does not rule out (a cone has shown a nested group's bound test a miss,
+    // so it answers false). Where none is left the answer is false, whatever the bound test says.
+    uint32_t open = ~0u;
+    if (childCones != nullptr) {
+        open = 0;
+        for (int i = 0; i < childCount; ++i) {
+            if (!childCones[i].misses(*coneRay)) open |= 1u << i;
+        }
+        if (open == 0) return false;
+    }
     // The bounding sphere's test of intersectWithin.
     const Vec3 local = difference(origin, position);
     const float tFar = farWall(local, direction, a, boundRadiusSquared);
@@ -262,6 +274,7 @@ bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, 
         if (shape == LeafShape::Group) {
             CsgGroup& group = static_cast<CsgGroup&>(child);
             if (clipCounts[i] == 0) {
+                if ((open >> i & 1u) == 0) continue;
                 if (group.blocksWithin(local, direction, a, bound)) return true;
                 continue;
             }
