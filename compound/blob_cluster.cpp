@@ -84,8 +84,10 @@ InfluenceSpan influenceSpan(const Vec3& toBall, const Vec3& d, double A)
 }  // namespace
 
 template <bool shadowOnly, bool toTheEnd>
-float BlobCluster::march(const Vec3& o, const Vec3& d)
+float BlobCluster::march(const Vec3& origin, const Vec3& direction)
 {
+    const Vec3 o = origin;
+    const Vec3 d = direction;
     const Vec3 local = difference(o, position);
     const float a = d.dot(d);
     const float b = local.dot(d);
@@ -145,7 +147,8 @@ float BlobCluster::march(const Vec3& o, const Vec3& d)
     const bool forward = tFar >= tNear;
 
     // March; the normal gathers every contribution up to the crossing, not just the last sample.
-    if (!shadowOnly) hitNormal.set(0.0f, 0.0f, 0.0f);
+    // It is summed here and written to the hit record only at a crossing: a miss writes nothing.
+    float normalX = 0.0f, normalY = 0.0f, normalZ = 0.0f;
     for (int j = 0; j < kMarchSteps; ++j) {
         const float t = static_cast<float>(double(tNear) + (double(tFar) - double(tNear)) * double(j) * double(kStepFraction));
         if (shadowOnly && !toTheEnd && forward && !(t < 1.0f)) return -1.0f;
@@ -164,21 +167,21 @@ float BlobCluster::march(const Vec3& o, const Vec3& d)
                     point = pointAlong(o, t, d);
                     havePoint = true;
                 }
-                hitPoint = point;
-                const Vec3 outward = difference(difference(hitPoint, centres[i]), position);
+                const Vec3 outward = difference(difference(point, centres[i]), position);
                 const float outwardLength = outward.length();
                 // A sample exactly on a ball centre has no outward direction: that share is skipped.
                 if (outwardLength > 0.0f) {
                     const double weight = double(w) / double(outwardLength);
-                    hitNormal.set(static_cast<float>(double(hitNormal.x) + double(outward.x) * weight),
-                                  static_cast<float>(double(hitNormal.y) + double(outward.y) * weight),
-                                  static_cast<float>(double(hitNormal.z) + double(outward.z) * weight));
+                    normalX = static_cast<float>(double(normalX) + double(outward.x) * weight);
+                    normalY = static_cast<float>(double(normalY) + double(outward.y) * weight);
+                    normalZ = static_cast<float>(double(normalZ) + double(outward.z) * weight);
                 }
             }
             fieldSum = static_cast<float>(double(fieldSum) + double(w) * double(w));
             if (fieldSum > kThreshold) {
                 if (shadowOnly) return t;
                 hitPoint = point;
+                hitNormal.set(normalX, normalY, normalZ);
                 // Only a crossing on a ball centre with nothing sampled before it leaves no
                 // direction at all; the normal then stays zero rather than becoming NaN.
                 if (hitNormal.length() > 0.0f) hitNormal.normalize();
@@ -191,9 +194,8 @@ float BlobCluster::march(const Vec3& o, const Vec3& d)
 
 float BlobCluster::intersect(const Vec3& o, const Vec3& d)
 {
-    // Most rays that reach the march cross nothing: the march without the normal says so first,
-    // and only a crossing is marched again with the normal (the same samples, the same t).
-    if (march<true, true>(o, d) < 0.0f) return -1.0f;
+    // Few rays that reach the march cross nothing (the peak test above turns most misses away),
+    // so the normal is gathered on the way in the one march.
     return march<false, true>(o, d);
 }
 

@@ -35,8 +35,8 @@ public:
     int32_t ballCount = 8;
 
 private:
-    // intersect, or with shadowOnly its t alone without the hit record (up to t = 1 unless
-    // toTheEnd).
+    // intersect (the hit record written only at a crossing), or with shadowOnly its t alone
+    // without the hit record (up to t = 1 unless toTheEnd).
     template <bool shadowOnly, bool toTheEnd>
     float march(const Vec3& origin, const Vec3& direction);
 };

@@ -115,8 +115,8 @@ TEST(BlobCluster, SampleOnABallCentreAddsNoNormal)
 }
 
 // The march as plainly written: every ball at every step, the normal gathered on the way. The
-// cluster's own march skips balls and whole rays it can prove add nothing, and marches the
-// normal only for a crossing; it must give these bits.
+// cluster's own march skips balls, steps and whole rays it can prove add nothing; it must give
+// these bits.
 float plainMarch(const BlobCluster& blob, const Vec3& o, const Vec3& d, Vec3& point, Vec3& normal)
 {
     const Vec3 local = difference(o, blob.position);
