@@ -190,6 +190,15 @@ void planShadowCones(Scene& scene, ShadowPlan& plan)
     }
 }
 
+// The slabs of every group of the tree, for the call.
+void formSlabsOfTree(CsgGroup& group)
+{
+    group.formShadowSlabs();
+    for (int i = 0; i < group.childCount; ++i) {
+        if (childClass(*group.children[i]) == ChildClass::Group) formSlabsOfTree(static_cast<CsgGroup&>(*group.children[i]));
+    }
+}
+
 }  // namespace
 
 void planShadowRays(Scene& scene, ShadowPlan& plan)
@@ -217,6 +226,11 @@ void planShadowRays(Scene& scene, ShadowPlan& plan)
         }
     }
     for (int8_t& last : plan.lastBlocker) last = -1;
+    for (int i = 0; i < plan.count; ++i) {
+        const ShadowClass kind = static_cast<ShadowClass>(plan.kinds[i]);
+        if (kind == ShadowClass::Group) formSlabsOfTree(static_cast<CsgGroup&>(*scene.active[i]));
+        if (kind == ShadowClass::Rotated) formSlabsOfTree(*static_cast<RotatedObject&>(*scene.active[i]).group);
+    }
     planShadowCones(scene, plan);
     plan.blocked = blockedWithoutRecords;
 }
