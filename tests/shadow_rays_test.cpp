@@ -262,10 +262,19 @@ TEST(ShadowRays, ConesRuleOutOnlyRaysWhoseBoundTestMisses)
     for (int ray = 0; ray < 200000; ++ray) {
         const double r = 0.5 + 40.0 * fraction(random);
         const Vec3 group{float(200.0 * unit(random)), float(200.0 * unit(random)), float(200.0 * unit(random))};
-        const Vec3 offset = ray % 3 == 1 ? Vec3{float(20.0 * unit(random)), float(20.0 * unit(random)),
-                                                float(20.0 * unit(random))}
-                                         : Vec3{};
-        const double cx = double(group.x) + offset.x, cy = double(group.y) + offset.y, cz = double(group.z) + offset.z;
+        // Cases: a sphere, a nested group, a turned ring's bound, a nested group of a turned ring.
+        const int form = ray % 4;
+        const bool nested = form == 1 || form == 3, turned = form >= 2;
+        const Vec3 offset = nested ? Vec3{float(20.0 * unit(random)), float(20.0 * unit(random)),
+                                          float(20.0 * unit(random))}
+                                   : Vec3{};
+        const float angle = turned ? float(3.0 * unit(random)) : 0.0f;
+        const float turnC = float(std::cos(double(angle))), turnS = float(std::sin(double(angle)));
+        // The nested group's centre in the world: the turn undone (M^-1 offset), as the planner forms it.
+        const double scale2 = double(turnC) * turnC + double(turnS) * turnS;
+        const double cx = double(group.x) + (double(turnC) * offset.x - double(turnS) * offset.z) / scale2;
+        const double cy = double(group.y) + offset.y;
+        const double cz = double(group.z) + (double(turnS) * offset.x + double(turnC) * offset.z) / scale2;
         // The line's direction e and its nearest point to the centre, at h = r (1 + delta).
         double ex = unit(random), ey = unit(random), ez = unit(random);
         double wx = unit(random), wy = unit(random), wz = unit(random);
@@ -289,18 +298,17 @@ TEST(ShadowRays, ConesRuleOutOnlyRaysWhoseBoundTestMisses)
         const ShadowCone cone = shadowCone(light, cx, cy, cz, r2, offsetLength);
         if (!cone.misses(ConeRay(toLight, a))) continue;
         ++ruledOut;
-        Vec3 origin = difference(difference(point, group), offset);
+        Vec3 origin = difference(point, group);
         Vec3 direction = toLight;
-        if (ray % 3 == 2) {  // a turned ring's bound: the ray turned about the centre
-            const float angle = float(3.0 * unit(random));
-            const float c = float(std::cos(double(angle))), s = float(std::sin(double(angle)));
-            origin.turnY(c, s);
-            direction.turnY(c, s);
+        if (turned) {  // the ray turned about the turn's centre, as RotatedObject turns it
+            origin.turnY(turnC, turnS);
+            direction.turnY(turnC, turnS);
         }
+        origin = difference(origin, offset);
         ASSERT_LT(discOf(origin, direction, r2), 0.0f) << "ray " << ray;
         Sphere sphere(float(cx), float(cy), float(cz), 1.0f);
         sphere.radiusSquared = r2;
-        if (ray % 3 == 0) {
+        if (form == 0) {
             ASSERT_EQ(sphereDistance(point, toLight, sphere.position, r2), -1.0f) << "ray " << ray;
         }
         if (h < r * 1.05 && h > r) ++nearRim;
