@@ -19,6 +19,11 @@
 
 namespace {
 
+// The most memory the rays look's pictures may take on the frame crew (1440 x 1080 on 15 threads
+// takes 0.23 GB).
+constexpr size_t kMostCrewPictureBytes = size_t{3} << 29;
+constexpr int kFewestCrewPicturesPerThread = 4;
+
 int fail(const std::string& message)
 {
     std::fprintf(stderr, "vantrel-render: %s\n", message.c_str());
@@ -73,6 +78,7 @@ struct ScheduleRun {
     const OutputRun& outputs;
     Film& film;
     FrameCrew* crew = nullptr;   // renders the frames on other threads when set
+    bool picturesOnCrew = false; // ... and the rays look's pictures
     bool mapsCells = false;      // an output reads cells, or --bench times the whole frame
     bool rendersFrames = false;  // ... or one reads the shades alone
     bool countsFrames = false;   // an output writes the plan's frames: the progress line counts them
@@ -95,19 +101,44 @@ bool rendersFrame(const OutputRun& outputs, int64_t k, int32_t clock)
            anyOutputTakes(outputs, k, clock, options.selects(k, clock), FrameNeed::Shades);
 }
 
+// Whether an output takes the rays look's picture of frame k. The crew asks the same from its
+// threads.
+bool takesRaysPicture(const OutputRun& outputs, int64_t k, int32_t clock)
+{
+    const bool selected = outputs.options.selects(k, clock);
+    for (const auto& output : outputs.all)
+        if (output->takesRaysPictures() && output->takesFrame(k, clock, selected)) return true;
+    return false;
+}
+
+// Takes the current frame from the crew: its shades when shaded, and its rays picture.
+bool takeCrewFrame(ScheduleRun& run, FilmFrame& frame, bool shaded, uint32_t* shades, uint32_t* cells,
+                   std::string& error)
+{
+    const CrewFrame* rendered = nextCrewFrame(*run.crew);
+    if (rendered == nullptr || rendered->number != frame.number || rendered->shaded != shaded) {
+        error = "the render threads lost step with the film at frame " + std::to_string(frame.number);
+        return false;
+    }
+    if (shaded) {
+        std::memcpy(shades, rendered->shades, kFrameWords * sizeof *shades);
+        if (run.mapsCells) std::memcpy(cells, rendered->cells, kFrameWords * sizeof *cells);
+    }
+    frame.picture = rendered->picture;  // the crew keeps it until the next frame is taken
+    return true;
+}
+
 // Renders the current frame as far as the outputs need it, or takes it from the crew.
 bool renderFrame(ScheduleRun& run, FilmFrame& frame, std::string& error)
 {
     static uint32_t shades[kFrameWords];
     static uint32_t cells[kFrameWords];
+    const bool shaded = run.rendersFrames && rendersFrame(run.outputs, frame.number, frame.clock);
+    const bool pictured = run.picturesOnCrew && takesRaysPicture(run.outputs, frame.number, frame.clock);
+    if (!shaded && !pictured) return true;
     if (run.crew != nullptr) {
-        const CrewFrame* rendered = nextCrewFrame(*run.crew);
-        if (rendered == nullptr || rendered->number != frame.number) {
-            error = "the render threads lost step with the film at frame " + std::to_string(frame.number);
-            return false;
-        }
-        std::memcpy(shades, rendered->shades, sizeof shades);
-        if (run.mapsCells) std::memcpy(cells, rendered->cells, sizeof cells);
+        if (!takeCrewFrame(run, frame, shaded, shades, cells, error)) return false;
+        if (!shaded) return true;
     } else {
         renderFilmShades(run.film, shades);
         if (run.mapsCells) {
@@ -133,7 +164,7 @@ bool playSchedule(ScheduleRun& run, std::string& error)
         const bool timed = isTimedFrame(options, clock);
         if (!timed && !anyOutputTakes(run.outputs, k, clock, frame.selected, FrameNeed::Scene)) continue;
         run.benchFrames += timed;
-        if (run.rendersFrames && rendersFrame(run.outputs, k, clock) && !renderFrame(run, frame, error)) return false;
+        if (!renderFrame(run, frame, error)) return false;
         if (!handFrame(run.outputs, frame, error)) return false;
         if (frame.selected && run.countsFrames) showProgress(run.progress, framesDone(run.outputs, ++run.handed));
     }
@@ -159,10 +190,19 @@ bool anyWritesPlannedFrames(const OutputRun& outputs)
     return false;
 }
 
-bool anyUsesStillCrew(const OutputRun& outputs)
+// Whether an output renders pictures on the still crew; the rays look's pictures do not when the
+// frame crew draws them.
+bool anyUsesStillCrew(const OutputRun& outputs, bool picturesOnCrew)
 {
     for (const auto& output : outputs.all)
-        if (output->usesStillCrew()) return true;
+        if (output->usesStillCrew() && !(picturesOnCrew && output->takesRaysPictures())) return true;
+    return false;
+}
+
+bool anyTakesRaysPictures(const OutputRun& outputs)
+{
+    for (const auto& output : outputs.all)
+        if (output->takesRaysPictures()) return true;
     return false;
 }
 
@@ -177,23 +217,39 @@ int runSchedule(const OutputRun& outputs)
     setupScene(scene);
     Film film{scene};
     startFilm(film);
-    ScheduleRun run{outputs, film, nullptr, false, false, false, ProgressLine{}, 0, 0};
+    ScheduleRun run{outputs, film, nullptr, false, false, false, false, ProgressLine{}, 0, 0};
     run.mapsCells = mapsCells;
     run.rendersFrames = mapsCells || anyNeeds(outputs, FrameNeed::Shades);
     run.countsFrames = anyWritesPlannedFrames(outputs);
 
-    // More than one thread: the frames on a crew, the still and the rays look's pictures on a
-    // crew of their own (rows across the threads).
+    // More than one thread: the frames and the rays look's pictures on a crew, whole frames on
+    // each thread; the still on a crew of its own (rows across the threads).
     const int threads = renderThreads(options.threads);
+    const bool pictures = anyTakesRaysPictures(outputs);
     FrameCrew crew;
-    if (threads > 1 && run.rendersFrames) {
+    if (threads > 1 && (run.rendersFrames || pictures)) {
         CrewPlan plan;
         plan.fps = options.fps;
         plan.mapsCells = mapsCells;
-        plan.rendersFrame = [&outputs](int64_t k, int32_t clock) { return rendersFrame(outputs, k, clock); };
-        if (startFrameCrew(crew, plan, threads)) run.crew = &crew;
+        if (run.rendersFrames)
+            plan.rendersFrame = [&outputs](int64_t k, int32_t clock) { return rendersFrame(outputs, k, clock); };
+        if (pictures) {
+            plan.pictureWidth = uint16_t(options.raysWidth);
+            plan.pictureHeight = uint16_t(options.raysHeight);
+            plan.pictureFlashes = options.beat;
+            plan.takesPicture = [&outputs](int64_t k, int32_t clock) { return takesRaysPicture(outputs, k, clock); };
+            // Very large pictures, and runs of so few that threads would wait at the end for the
+            // last few, stay on the still crew: one picture at a time, rows across the threads.
+            if (crewPictureBytes(plan, threads) > kMostCrewPictureBytes ||
+                options.plan.partFrames < kFewestCrewPicturesPerThread * threads)
+                plan.takesPicture = nullptr;
+        }
+        if ((plan.rendersFrame || plan.takesPicture) && startFrameCrew(crew, plan, threads)) {
+            run.crew = &crew;
+            run.picturesOnCrew = plan.takesPicture != nullptr;
+        }
     }
-    if (anyUsesStillCrew(outputs)) startStillCrew(threads);
+    if (anyUsesStillCrew(outputs, run.picturesOnCrew)) startStillCrew(threads);
 
     if (run.countsFrames) startProgress(run.progress, options.plan.partFrames, options.quiet);
     const auto start = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 #include "render/frame_crew.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -12,11 +13,14 @@
 #include "driver/scene_setup.h"
 #include "raytrace/renderer.h"
 #include "render/frame_schedule.h"
+#include "render/rays_picture.h"
 
 namespace {
 
-// Frames the workers may have rendered ahead of the writer, per worker.
+// Frames the workers may have rendered ahead of the writer, per worker; fewer with pictures, which
+// are large (4.7 MB at 1440 x 1080).
 constexpr int kSlotsPerWorker = 4;
+constexpr int kPictureSlotsPerWorker = 2;
 
 struct Slot {
     bool full = false;
@@ -24,11 +28,13 @@ struct Slot {
     int64_t rank = -1;  // which rendered frame (0, 1, ... in film order) the slot holds
     int64_t freeFor = 0;  // the rank that may fill the slot next, once the one before is written
     CrewFrame frame;
+    std::vector<uint8_t> picture;  // the frame's picture when it takes one
 };
 
 struct Worker {
     Scene scene;
     RenderScratch scratch;
+    std::vector<uint32_t> pictureShades;  // the shades of the picture being rendered
     std::thread thread;
 };
 
@@ -82,28 +88,46 @@ void publish(FrameCrewState& crew, int64_t rank, bool last)
     crew.changed.notify_all();
 }
 
+bool takesPictures(const CrewPlan& plan) { return plan.pictureWidth > 0 && plan.pictureHeight > 0 && plan.takesPicture; }
+
 // Each worker plays the whole film on its own scene and renders the rendered frame it has taken,
 // then takes the next one nobody has: a worker that the machine slows down takes fewer frames.
+// A whole frame on one thread leaves no stretch where threads wait for each other within it.
 void workerLoop(FrameCrewState& crew, Worker& worker)
 {
+    const CrewPlan& plan = crew.plan;
+    const bool pictures = takesPictures(plan);
     Film film{worker.scene};
     startFilm(film);
     int64_t rank = 0;  // rank of the next rendered frame of this film
     int64_t wanted = claimRank(crew);
     for (int64_t k = 0; wanted >= 0; ++k) {
-        const int32_t clock = scheduleClock(k, crew.plan.fps);
+        const int32_t clock = scheduleClock(k, plan.fps);
         if (filmHasEnded(clock)) break;
         advanceFilm(film, clock);
-        if (!crew.plan.rendersFrame(k, clock)) continue;
+        const bool shaded = plan.rendersFrame && plan.rendersFrame(k, clock);
+        const bool pictured = pictures && plan.takesPicture(k, clock);
+        if (!shaded && !pictured) continue;
         if (rank++ != wanted) continue;
         if (!waitForSlot(crew, wanted)) return;
-        CrewFrame& frame = slotOf(crew, wanted).frame;  // this worker's alone until published
+        Slot& slot = slotOf(crew, wanted);  // this worker's alone until published
+        CrewFrame& frame = slot.frame;
         frame.number = k;
         frame.clock = clock;
-        renderFilmShades(film, frame.shades, worker.scratch);
-        if (crew.plan.mapsCells) {
-            for (int i = 0; i < kFrameWords; ++i) frame.cells[i] = frame.shades[i];
-            mapFilmCells(film, frame.cells);
+        frame.shaded = shaded;
+        if (shaded) {
+            renderFilmShades(film, frame.shades, worker.scratch);
+            if (plan.mapsCells) {
+                for (int i = 0; i < kFrameWords; ++i) frame.cells[i] = frame.shades[i];
+                mapFilmCells(film, frame.cells);
+            }
+        }
+        frame.picture = nullptr;
+        if (pictured) {
+            const RaysPictureTarget target{plan.pictureWidth, plan.pictureHeight, plan.pictureFlashes,
+                                           worker.pictureShades.data(), slot.picture.data()};
+            renderRaysPicture(worker.scene, target, worker.scratch);
+            frame.picture = slot.picture.data();
         }
         publish(crew, wanted, false);
         wanted = claimRank(crew);
@@ -115,6 +139,13 @@ void workerLoop(FrameCrewState& crew, Worker& worker)
 
 }  // namespace
 
+size_t crewPictureBytes(const CrewPlan& plan, int threads)
+{
+    if (!takesPictures(plan)) return 0;
+    const size_t pixels = size_t{plan.pictureWidth} * plan.pictureHeight;
+    return size_t(std::max(threads, 1)) * pixels * (sizeof(uint32_t) + 3 * kPictureSlotsPerWorker);
+}
+
 bool startFrameCrew(FrameCrew& crew, const CrewPlan& plan, int threads)
 {
     stopFrameCrew(crew);
@@ -123,13 +154,17 @@ bool startFrameCrew(FrameCrew& crew, const CrewPlan& plan, int threads)
     if (state == nullptr) return false;
     state->plan = plan;
     crew.state = state;
+    const bool pictures = takesPictures(plan);
+    const size_t pixels = pictures ? size_t{plan.pictureWidth} * plan.pictureHeight : 0;
     try {
-        for (int i = 0; i < threads * kSlotsPerWorker; ++i) {
+        for (int i = 0; i < threads * (pictures ? kPictureSlotsPerWorker : kSlotsPerWorker); ++i) {
             state->slots.push_back(std::make_unique<Slot>());
             state->slots.back()->freeFor = i;
+            state->slots.back()->picture.resize(3 * pixels);
         }
         for (int i = 0; i < threads; ++i) {
             auto worker = std::make_unique<Worker>();
+            worker->pictureShades.resize(pixels);
             setupScene(worker->scene);
             state->workers.push_back(std::move(worker));
         }

@@ -37,6 +37,7 @@ struct FilmFrame {
     Scene* scene = nullptr;            // after the frame's timeline call
     const uint32_t* shades = nullptr;  // the 80 x 50 ShadeValues; null when not rendered
     const uint32_t* cells = nullptr;   // the console cells; null when not mapped
+    const uint8_t* picture = nullptr;  // the rays look's RGB picture when the render threads drew it
 };
 
 /// What an output sees of the run once it is opened.
@@ -70,6 +71,9 @@ public:
     virtual bool takesFrame(int64_t number, int32_t clock, bool selected) const;
     /// Whether it renders pictures of its own on the still crew (--still, the rays look).
     virtual bool usesStillCrew() const { return false; }
+    /// Whether it takes the rays look's picture of each frame it takes (the render threads can
+    /// draw them ahead: FilmFrame::picture).
+    virtual bool takesRaysPictures() const { return false; }
     /// Whether --look, --scale and --size shape its pictures.
     virtual bool usesLook() const { return false; }
 

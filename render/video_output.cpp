@@ -71,10 +71,18 @@ struct FramePicture {
     std::vector<uint32_t> rays;  // the rays look's shade values
 };
 
-const std::vector<uint8_t>& framePicture(const FilmFrame& frame, const RenderOptions& options)
+struct PictureBytes {
+    const uint8_t* data;
+    size_t size;
+};
+
+PictureBytes framePicture(const FilmFrame& frame, const RenderOptions& options)
 {
     static FramePicture picture;
-    if (picture.number == frame.number) return picture.rgb;
+    const bool rays = options.look == VideoLook::Rays;
+    // The render threads have drawn it ahead, whole pictures on each thread.
+    if (rays && frame.picture != nullptr) return {frame.picture, size_t(options.raysWidth) * options.raysHeight * 3};
+    if (picture.number == frame.number) return {picture.rgb.data(), picture.rgb.size()};
     picture.number = frame.number;
     switch (options.look) {
     case VideoLook::Rays: {
@@ -104,7 +112,7 @@ const std::vector<uint8_t>& framePicture(const FilmFrame& frame, const RenderOpt
         break;
     }
     }
-    return picture.rgb;
+    return {picture.rgb.data(), picture.rgb.size()};
 }
 
 // What a VideoOutput writes: a video (the container by the name), a GIF or a WebP.
@@ -145,6 +153,7 @@ public:
         return FrameNeed::Cells;
     }
     bool usesStillCrew() const override { return look_ == VideoLook::Rays; }
+    bool takesRaysPictures() const override { return look_ == VideoLook::Rays; }
     bool usesLook() const override { return true; }
 
     bool start(const OutputRun& run, std::string& error) override
@@ -206,8 +215,8 @@ public:
         if (chunked_.running()) {
             if (chunked_.push(frame.cells, error)) return true;
         } else {
-            const std::vector<uint8_t>& picture = framePicture(frame, run.options);
-            if (encoder_.write(picture.data(), picture.size(), error)) return true;
+            const PictureBytes picture = framePicture(frame, run.options);
+            if (encoder_.write(picture.data, picture.size, error)) return true;
         }
         error = "cannot write " + file_.path() + ": " + error;
         return false;

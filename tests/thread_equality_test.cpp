@@ -11,10 +11,12 @@
 
 #include "driver/film.h"
 #include "driver/scene_setup.h"
+#include "driver/still.h"
 #include "driver/still_crew.h"
 #include "raytrace/renderer.h"
 #include "render/frame_crew.h"
 #include "render/frame_schedule.h"
+#include "render/rays_beat.h"
 #include "timeline/scripts.h"
 
 namespace {
@@ -98,16 +100,30 @@ TEST(StillCrewInEveryWindow, RendersWhatOneThreadRenders)
 
 // The frame crew's workers each play the whole film and render only the frames they take: at a
 // frame inside every window, at 60 frames a second, what one thread renders playing every frame.
+// The rays look's pictures come along: on every other chosen frame (with its shades or without
+// them) and on the film's first beat flashes, each the picture one thread renders and colours.
 TEST(FrameCrewInEveryWindow, RendersWhatOneThreadRenders)
 {
     constexpr int32_t kFps = 60;
+    constexpr uint16_t kPictureWidth = 64, kPictureHeight = 48;
+    constexpr size_t kPixels = size_t{kPictureWidth} * kPictureHeight;
+    constexpr int kFlashFrames = 3;
     const std::vector<int32_t> clocks = clocksInEverySceneWindow([](int32_t end) {
         int64_t k = 0;
         while (scheduleClock(k + 1, kFps) < end) ++k;
         return scheduleClock(k, kFps);
     });
     ASSERT_FALSE(clocks.empty());
-    auto wanted = [&](int32_t clock) { return std::binary_search(clocks.begin(), clocks.end(), clock); };
+    auto chosen = [&](int32_t clock) { return std::binary_search(clocks.begin(), clocks.end(), clock); };
+    auto shaded = [&](int32_t clock) {
+        auto at = std::lower_bound(clocks.begin(), clocks.end(), clock);
+        return at != clocks.end() && *at == clock && (at - clocks.begin()) % 4 != 1;
+    };
+    std::vector<int32_t> flashClocks;  // filled by the pass alone, before the crew asks
+    auto pictured = [&](int32_t clock) {
+        return (chosen(clock) && !shaded(clock)) || (chosen(clock) && (clock / 3) % 2 == 0) ||
+               std::binary_search(flashClocks.begin(), flashClocks.end(), clock);
+    };
 
     static Scene scene;
     setupScene(scene);
@@ -116,25 +132,41 @@ TEST(FrameCrewInEveryWindow, RendersWhatOneThreadRenders)
     struct Frame {
         int32_t clock;
         std::vector<uint32_t> shades, cells;
+        std::vector<uint8_t> picture;
     };
     std::vector<Frame> alone;
+    static uint32_t raysShades[kPixels];
     for (int64_t k = 0; !filmHasEnded(scheduleClock(k, kFps)) && scheduleClock(k, kFps) <= clocks.back(); ++k) {
         const int32_t clock = scheduleClock(k, kFps);
         advanceFilm(film, clock);
-        if (!wanted(clock)) continue;
-        Frame frame{clock, std::vector<uint32_t>(kFrameWords), {}};
-        renderFilmShades(film, frame.shades.data());
-        frame.cells = frame.shades;
-        mapFilmCells(film, frame.cells.data());
+        if (scene.flash != 0 && !chosen(clock) && flashClocks.size() < kFlashFrames) flashClocks.push_back(clock);
+        if (!chosen(clock) && (flashClocks.empty() || flashClocks.back() != clock)) continue;
+        Frame frame{clock, {}, {}, {}};
+        if (shaded(clock)) {
+            frame.shades.resize(kFrameWords);
+            renderFilmShades(film, frame.shades.data());
+            frame.cells = frame.shades;
+            mapFilmCells(film, frame.cells.data());
+        }
+        if (pictured(clock)) {
+            frame.picture.resize(3 * kPixels);
+            renderFrame(scene, raysShades, kPictureWidth, kPictureHeight);
+            shadesToRgb(raysShades, kPixels, frame.picture.data());
+            if (scene.flash != 0) flashedShadesToRgb(raysShades, kPixels, frame.picture.data());
+        }
         alone.push_back(std::move(frame));
     }
     scene.release();
-    ASSERT_EQ(alone.size(), clocks.size());
+    ASSERT_EQ(alone.size(), clocks.size() + flashClocks.size());
+    ASSERT_EQ(flashClocks.size(), size_t{kFlashFrames});
 
     CrewPlan plan;
     plan.fps = kFps;
-    plan.rendersFrame = [&](int64_t, int32_t clock) { return wanted(clock); };
+    plan.rendersFrame = [&](int64_t, int32_t clock) { return shaded(clock); };
     plan.mapsCells = true;
+    plan.pictureWidth = kPictureWidth;
+    plan.pictureHeight = kPictureHeight;
+    plan.takesPicture = [&](int64_t, int32_t clock) { return pictured(clock); };
     static FrameCrew crew;
     ASSERT_TRUE(startFrameCrew(crew, plan, 4));
     size_t seen = 0;
@@ -142,10 +174,18 @@ TEST(FrameCrewInEveryWindow, RendersWhatOneThreadRenders)
         ASSERT_LT(seen, alone.size());
         const Frame& expected = alone[seen++];
         EXPECT_EQ(frame->clock, expected.clock);
-        EXPECT_TRUE(std::equal(expected.shades.begin(), expected.shades.end(), frame->shades))
-            << "shades at clock " << frame->clock;
-        EXPECT_TRUE(std::equal(expected.cells.begin(), expected.cells.end(), frame->cells))
-            << "cells at clock " << frame->clock;
+        EXPECT_EQ(frame->shaded, !expected.shades.empty()) << "clock " << frame->clock;
+        if (frame->shaded && !expected.shades.empty()) {
+            EXPECT_TRUE(std::equal(expected.shades.begin(), expected.shades.end(), frame->shades))
+                << "shades at clock " << frame->clock;
+            EXPECT_TRUE(std::equal(expected.cells.begin(), expected.cells.end(), frame->cells))
+                << "cells at clock " << frame->clock;
+        }
+        EXPECT_EQ(frame->picture != nullptr, !expected.picture.empty()) << "clock " << frame->clock;
+        if (frame->picture != nullptr && !expected.picture.empty()) {
+            EXPECT_TRUE(std::equal(expected.picture.begin(), expected.picture.end(), frame->picture))
+                << "picture at clock " << frame->clock;
+        }
         releaseCrewFrame(crew);
     }
     stopFrameCrew(crew);
