@@ -20,7 +20,15 @@ public:
     // plane (even if it lies in it) or t <= 0.
     float intersect(const Vec3& origin, const Vec3& direction) override;
     // Strictly behind the normal: normal . p < offset.
-    bool contains(const Vec3& point) override;
+    bool contains(const Vec3& point) override { return normal.dot(point) < offset; }
+    // The t intersect returns, without the hit record (the shadow rays' question).
+    float distance(const Vec3& origin, const Vec3& direction) const
+    {
+        const float denominator = normal.dot(direction);
+        if (denominator == 0.0f) return -1.0f;
+        const float t = static_cast<float>((double(offset) - double(normal.dot(origin))) / double(denominator));
+        return t > 0.0f ? t : -1.0f;
+    }
 
     Vec3 normal;   // unit length
     float offset;
@@ -35,7 +43,17 @@ public:
     // t = (position.x - origin.x) / direction.x; -1 when direction.x is 0 or t <= 0.
     float intersect(const Vec3& origin, const Vec3& direction) override;
     // Strictly behind the normal: (p.x - position.x) * hitNormal.x < 0.
-    bool contains(const Vec3& point) override;
+    bool contains(const Vec3& point) override
+    {
+        return (double(point.x) - double(position.x)) * double(hitNormal.x) < 0.0;
+    }
+    // The t intersect returns, without the hit record.
+    float distance(const Vec3& origin, const Vec3& direction) const
+    {
+        if (direction.x == 0.0f) return -1.0f;
+        const float t = static_cast<float>((double(position.x) - double(origin.x)) / double(direction.x));
+        return t > 0.0f ? t : -1.0f;
+    }
 };
 
 // The plane z = position.z.
@@ -47,5 +65,15 @@ public:
     // t = (position.z - origin.z) / direction.z; -1 when direction.z is 0 or t <= 0.
     float intersect(const Vec3& origin, const Vec3& direction) override;
     // Strictly behind the normal: (p.z - position.z) * hitNormal.z < 0.
-    bool contains(const Vec3& point) override;
+    bool contains(const Vec3& point) override
+    {
+        return (double(point.z) - double(position.z)) * double(hitNormal.z) < 0.0;
+    }
+    // The t intersect returns, without the hit record.
+    float distance(const Vec3& origin, const Vec3& direction) const
+    {
+        if (direction.z == 0.0f) return -1.0f;
+        const float t = static_cast<float>((double(position.z) - double(origin.z)) / double(direction.z));
+        return t > 0.0f ? t : -1.0f;
+    }
 };

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "compound/child_dispatch.h"
+#include "compound/clip_surfaces.h"
 #include "compound/csg_kinds.h"
+#include "raytrace/cylinder.h"
+#include "raytrace/plane_y.h"
+#include "raytrace/shadow_cone.h"
+#include "raytrace/sphere.h"
 
 CsgGroup::CsgGroup(float x, float y, float z, int32_t kind)
 {
@@ -141,8 +147,111 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
     return lastHit < 0 ? -1.0f : chooseHit(best);
 }
 
-bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, float limit)
+namespace {
+
+using LeafShape = CsgGroup::LeafShape;
+
+template <class Leaf>
+bool isExactly(const SceneObject& object)
 {
+    return typeid(object) == typeid(Leaf);
+}
+
+// The t the child's intersect returns, for a child of a listed leaf shape, without its hit
+// record; the record's point would be pointAlong(origin, t, direction), as each of them writes it.
+inline float leafDistance(LeafShape shape, SceneObject& child, const Vec3& origin, const Vec3& direction)
+{
+    switch (shape) {
+    case LeafShape::Plane: return static_cast<const Plane&>(child).distance(origin, direction);
+    case LeafShape::PlaneX: return static_cast<const PlaneX&>(child).distance(origin, direction);
+    case LeafShape::PlaneY: return static_cast<const PlaneY&>(child).distance(origin, direction);
+    case LeafShape::PlaneZ: return static_cast<const PlaneZ&>(child).distance(origin, direction);
+    case LeafShape::Sphere: {
+        const Sphere& sphere = static_cast<const Sphere&>(child);
+        return sphereDistance(origin, direction, sphere.position, sphere.radiusSquared);
+    }
+    case LeafShape::CylinderY: {
+        float t;
+        return static_cast<const CylinderY&>(child).root(origin, direction, t) ? t : -1.0f;
+    }
+    case LeafShape::CylinderZ: {
+        float t;
+        return static_cast<const CylinderZ&>(child).root(origin, direction, t) ? t : -1.0f;
+    }
+    case LeafShape::InnerCylinderX: return static_cast<const InnerCylinderX&>(child).distance(origin, direction);
+    case LeafShape::InnerCylinderY: return static_cast<const InnerCylinderY&>(child).distance(origin, direction);
+    case LeafShape::InnerCylinderZ: return static_cast<const InnerCylinderZ&>(child).distance(origin, direction);
+    case LeafShape::Virtual:
+    case LeafShape::Group: break;
+    }
+    return child.intersect(origin, direction);
+}
+
+// The sibling's contains(point), called directly where its exact class is a listed leaf shape.
+inline bool leafContains(LeafShape shape, SceneObject& sibling, const Vec3& point)
+{
+    switch (shape) {
+    case LeafShape::Plane: return static_cast<Plane&>(sibling).Plane::contains(point);
+    case LeafShape::PlaneX: return static_cast<PlaneX&>(sibling).PlaneX::contains(point);
+    case LeafShape::PlaneY: return static_cast<PlaneY&>(sibling).PlaneY::contains(point);
+    case LeafShape::PlaneZ: return static_cast<PlaneZ&>(sibling).PlaneZ::contains(point);
+    case LeafShape::Sphere: return static_cast<Sphere&>(sibling).Sphere::contains(point);
+    case LeafShape::CylinderY: return static_cast<CylinderY&>(sibling).CylinderY::contains(point);
+    case LeafShape::CylinderZ: return static_cast<CylinderZ&>(sibling).CylinderZ::contains(point);
+    case LeafShape::InnerCylinderX: return static_cast<InnerCylinderX&>(sibling).InnerCylinderX::contains(point);
+    case LeafShape::InnerCylinderY: return static_cast<InnerCylinderY&>(sibling).InnerCylinderY::contains(point);
+    case LeafShape::InnerCylinderZ: return static_cast<InnerCylinderZ&>(sibling).InnerCylinderZ::contains(point);
+    case LeafShape::Virtual:
+    case LeafShape::Group: break;
+    }
+    return sibling.contains(point);
+}
+
+// insideClips for a hit point of the child that its intersect would have recorded.
+inline bool insideClipsAt(const CsgGroup& group, int child, const Vec3& point)
+{
+    for (int j = 0; j < group.clipCounts[child]; ++j) {
+        const int sibling = group.clipLists[child][j];
+        if (!leafContains(group.leafShapes[sibling], *group.children[sibling], point)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CsgGroup::lookUpLeafShapes()
+{
+    for (int i = 0; i < childCount; ++i) {
+        const SceneObject& child = *children[i];
+        leafShapes[i] = isExactly<CsgGroup>(child)      ? LeafShape::Group
+                      : isExactly<Plane>(child)         ? LeafShape::Plane
+                      : isExactly<PlaneX>(child)        ? LeafShape::PlaneX
+                      : isExactly<PlaneY>(child)        ? LeafShape::PlaneY
+                      : isExactly<PlaneZ>(child)        ? LeafShape::PlaneZ
+                      : isExactly<Sphere>(child)        ? LeafShape::Sphere
+                      : isExactly<CylinderY>(child)     ? LeafShape::CylinderY
+                      : isExactly<CylinderZ>(child)     ? LeafShape::CylinderZ
+                      : isExactly<InnerCylinderX>(child) ? LeafShape::InnerCylinderX
+                      : isExactly<InnerCylinderY>(child) ? LeafShape::InnerCylinderY
+                      : isExactly<InnerCylinderZ>(child) ? LeafShape::InnerCylinderZ
+                                                          : LeafShape::Virtual;
+    }
+    leafShapesKnown = true;
+}
+
+bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, float limit,
+                            const ShadowCone* childCones, const ConeRay* coneRay)
+{
+    // The children a cone does not rule out (a cone has shown a nested group's bound test a miss,
+    // so it answers false). Where none is left the answer is false, whatever the bound test says.
+    uint32_t open = ~0u;
+    if (childCones != nullptr) {
+        open = 0;
+        for (int i = 0; i < childCount; ++i) {
+            if (!childCones[i].misses(*coneRay)) open |= 1u << i;
+        }
+        if (open == 0) return false;
+    }
     // The bounding sphere's test of intersectWithin.
     const Vec3 local = difference(origin, position);
     const float tFar = farWall(local, direction, a, boundRadiusSquared);
@@ -152,14 +261,20 @@ bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, 
     // answers. A nested group without a clip list of its own counts when some hit of its own lies
     // below that bound: the same question one level down. With a clip list its hit point is
     // needed, so it is traced in full.
+    // A child of a listed leaf shape is asked for its t alone: its hit record is read by no one
+    // but the clip test right after (compound/shadow_rays.cpp), which is given the point the
+    // record would hold, and only for a t that can count.
     const float bound = tFar < limit ? tFar : limit;
+    if (!leafShapesKnown) lookUpLeafShapes();
     for (int i = 0; i < childCount; ++i) {
         SceneObject& child = *children[i];
         // isEnabled() of every child is its own flag here, for a nested group too.
         if ((child.enabled & 0xFF) == 0) continue;
-        if (childClass(child) == ChildClass::Group) {
+        const LeafShape shape = leafShapes[i];
+        if (shape == LeafShape::Group) {
             CsgGroup& group = static_cast<CsgGroup&>(child);
             if (clipCounts[i] == 0) {
+                if ((open >> i & 1u) == 0) continue;
                 if (group.blocksWithin(local, direction, a, bound)) return true;
                 continue;
             }
@@ -167,8 +282,13 @@ bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, 
             if (t > 0.0f && t < bound && insideClips(*this, i)) return true;
             continue;
         }
-        const float t = child.intersect(local, direction);
-        if (t > 0.0f && t < bound && insideClips(*this, i)) return true;
+        if (shape == LeafShape::Virtual) {
+            const float t = child.intersect(local, direction);
+            if (t > 0.0f && t < bound && insideClips(*this, i)) return true;
+            continue;
+        }
+        const float t = leafDistance(shape, child, local, direction);
+        if (t > 0.0f && t < bound && insideClipsAt(*this, i, pointAlong(local, t, direction))) return true;
     }
     return false;
 }

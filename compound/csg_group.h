@@ -34,6 +34,9 @@ enum CsgKind : int32_t {
 constexpr int kMaxGroupChildren = 8;
 constexpr int kMaxClipEntries = 8;
 
+struct ConeRay;
+struct ShadowCone;
+
 class CsgGroup : public SceneObject {
 public:
     // position = (x, y, z), then builds the children of the kind (each drawing its id as it is
@@ -77,7 +80,10 @@ public:
     // or of a nested one; children's hit records only as their intersect does. Exact only where
     // every nested group's isEnabled() is its own flag and no child is of a class childClass does
     // not list (see compound/shadow_rays.cpp).
-    bool blocksWithin(const Vec3& origin, const Vec3& direction, float a, float limit);
+    // childCones, where given with coneRay (the direction as the cones take it), holds a shadow cone
+    // per child (raytrace/shadow_cone.h) for the light the direction leads to.
+    bool blocksWithin(const Vec3& origin, const Vec3& direction, float a, float limit,
+                      const ShadowCone* childCones = nullptr, const ConeRay* coneRay = nullptr);
     // Records the hit of children[lastHit] at t as the group's own and returns t: intersect's last
     // step, right after that child's intersect (it finishes the child's normal where it is due).
     float chooseHit(float t);
@@ -89,7 +95,18 @@ public:
     float boundRadiusSquared = 0.0f;  // bounding sphere about position
     int32_t lastHit = -1;
 
+    // The exact classes of the children the shadow question traces without their hit records,
+    // looked up once, on first use (Virtual: asked through the virtual calls).
+    enum class LeafShape : uint8_t {
+        Virtual, Group, Plane, PlaneX, PlaneY, PlaneZ, Sphere, CylinderY, CylinderZ,
+        InnerCylinderX, InnerCylinderY, InnerCylinderZ,
+    };
+    LeafShape leafShapes[kMaxGroupChildren] = {};
+    bool leafShapesKnown = false;
+
 private:
+    void lookUpLeafShapes();
+
     // Whether every child's contains() reads only the child's fixed shape (Fixed...), and then
     // whether the children are all plain ones or all groups; looked up once, on first use.
     enum class ClipShapes : uint8_t { Unknown, Fixed, FixedLeaves, FixedGroups, Varying };

@@ -1,5 +1,7 @@
 #include "compound/shadow_rays.h"
 
+#include <cmath>
+
 #include "compound/blob_cluster.h"
 #include "compound/child_dispatch.h"
 #include "compound/csg_group.h"
@@ -96,14 +98,22 @@ ShadowClass kindOf(SceneObject& object)
     return ShadowClass::InFull;
 }
 
-// Whether active[i] has a hit with 0 < t < 1 along toLight.
-inline bool objectBlocks(const ShadowPlan& plan, int i, const Vec3& point, const Vec3& toLight)
+// Whether active[i] has a hit with 0 < t < 1 along toLight (a = toLight . toLight), with the
+// shadow cones of the ray's light.
+inline bool objectBlocks(const ShadowPlan& plan, int i, const Vec3& point, const Vec3& toLight, float a,
+                         const ShadowCone* cones, const ConeRay& coneRay)
 {
+    // A cone that rules the ray out has shown the object's first test, of its bound, a miss.
+    const int own = plan.coneOf[i];
+    if (own >= 0 && cones[own].misses(coneRay)) return false;
     SceneObject* object = plan.active[i];
     float t;
     switch (static_cast<ShadowClass>(plan.kinds[i])) {
-    case ShadowClass::Group:
-        return static_cast<CsgGroup&>(*object).blocksWithin(point, toLight, toLight.dot(toLight), 1.0f);
+    case ShadowClass::Group: {
+        const int children = plan.childConesOf[i];
+        return static_cast<CsgGroup&>(*object).blocksWithin(point, toLight, a, 1.0f,
+                                                            children >= 0 ? cones + children : nullptr, &coneRay);
+    }
     case ShadowClass::Rotated: return static_cast<RotatedObject&>(*object).blocks(point, toLight);
     case ShadowClass::Blob: return static_cast<BlobCluster&>(*object).blocks(point, toLight);
     case ShadowClass::Sphere: {
@@ -118,16 +128,66 @@ inline bool objectBlocks(const ShadowPlan& plan, int i, const Vec3& point, const
 
 bool blockedWithoutRecords(ShadowPlan& plan, const Vec3& point, const Vec3& toLight, int excludeIndex, int cache)
 {
+    const float a = toLight.dot(toLight);
+    const ConeRay coneRay(toLight, a);
+    const ShadowCone* cones = plan.cones[cache < kMaxLights ? cache : cache - kMaxLights];
     const int first = plan.lastBlocker[cache];
-    if (first >= 0 && first != excludeIndex && objectBlocks(plan, first, point, toLight)) return true;
+    if (first >= 0 && first != excludeIndex && objectBlocks(plan, first, point, toLight, a, cones, coneRay)) return true;
     for (int i = 0; i < plan.count; ++i) {
         if (i == first || i == excludeIndex) continue;
-        if (objectBlocks(plan, i, point, toLight)) {
+        if (objectBlocks(plan, i, point, toLight, a, cones, coneRay)) {
             plan.lastBlocker[cache] = static_cast<int8_t>(i);
             return true;
         }
     }
     return false;
+}
+
+// The shadow cones of every light for the bounds of the active objects and of the nested groups
+// of the groups among them whose children are all nested groups without clip lists (the arch
+// gate, the capsules), as far as the plan has room.
+void planShadowCones(Scene& scene, ShadowPlan& plan)
+{
+    const int lights = scene.lightCount < 0 ? 0 : (scene.lightCount > kMaxLights ? kMaxLights : scene.lightCount);
+    int used = 0;
+    for (int i = 0; i < plan.count; ++i) {
+        plan.coneOf[i] = -1;
+        plan.childConesOf[i] = -1;
+        if (!plan.bounded[i] || used >= ShadowPlan::kCones) continue;
+        const Vec3& centre = plan.boundCentre[i];
+        plan.coneOf[i] = static_cast<int8_t>(used);
+        for (int j = 0; j < lights; ++j) {
+            plan.cones[j][used] = shadowCone(scene.lights[j]->position, centre.x, centre.y, centre.z,
+                                             plan.boundRadiusSquared[i], 0.0);
+        }
+        ++used;
+        if (static_cast<ShadowClass>(plan.kinds[i]) != ShadowClass::Group) continue;
+        const CsgGroup& group = static_cast<const CsgGroup&>(*plan.active[i]);
+        if (used + group.childCount > ShadowPlan::kCones) continue;
+        // Only where every child is a nested group without a clip list can the cones leave none.
+        bool allNested = group.childCount > 0;
+        for (int c = 0; c < group.childCount; ++c) {
+            if (childClass(*group.children[c]) != ChildClass::Group || group.clipCounts[c] != 0) allNested = false;
+        }
+        if (!allNested) continue;
+        plan.childConesOf[i] = static_cast<int8_t>(used);
+        for (int c = 0; c < group.childCount; ++c) {
+            const CsgGroup& child = static_cast<const CsgGroup&>(*group.children[c]);
+            // The nested group's centre, the sum of two floats, in double: exact but for a rounding
+            // of 2^-53 where their sizes lie far apart, well inside the cone's room.
+            const double x = double(centre.x) + double(child.position.x);
+            const double y = double(centre.y) + double(child.position.y);
+            const double z = double(centre.z) + double(child.position.z);
+            const double offset = std::sqrt(double(child.position.x) * child.position.x +
+                                            double(child.position.y) * child.position.y +
+                                            double(child.position.z) * child.position.z);
+            for (int j = 0; j < lights; ++j) {
+                plan.cones[j][used + c] =
+                    shadowCone(scene.lights[j]->position, x, y, z, child.boundRadiusSquared, offset);
+            }
+        }
+        used += group.childCount;
+    }
 }
 
 }  // namespace
@@ -157,5 +217,6 @@ void planShadowRays(Scene& scene, ShadowPlan& plan)
         }
     }
     for (int8_t& last : plan.lastBlocker) last = -1;
+    planShadowCones(scene, plan);
     plan.blocked = blockedWithoutRecords;
 }

@@ -15,6 +15,7 @@
 #include "driver/scene_setup.h"
 #include "raytrace/renderer.h"
 #include "raytrace/scene_queries.h"
+#include "raytrace/shadow_cone.h"
 #include "raytrace/sphere.h"
 
 namespace {
@@ -234,4 +235,75 @@ TEST(ShadowRays, PlanFallsBackWhereLastHitCouldMatter)
     EXPECT_EQ(plan.blocked, nullptr);
     scene.deactivate(&stranger);
     scene.release();
+}
+
+namespace {
+
+// disc of the bound tests of the sphere form, formed as they form it.
+float discOf(const Vec3& o, const Vec3& v, float r2)
+{
+    const float a = v.dot(v);
+    const float b = o.dot(v);
+    return static_cast<float>(double(b) * double(b) - double(a) * (double(o.dot(o)) - double(r2)));
+}
+
+}  // namespace
+
+// Shadow rays whose lines pass the rim of a sphere, a nested group's bound and a turned bound, from
+// near and far: wherever a cone rules a ray out, the test it stands for surely misses (disc < 0),
+// and the cones rule out rays down to a few hundredths of the radius from the rim.
+TEST(ShadowRays, ConesRuleOutOnlyRaysWhoseBoundTestMisses)
+{
+    std::mt19937 random(2323);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    int ruledOut = 0, nearRim = 0;
+    for (int ray = 0; ray < 200000; ++ray) {
+        const double r = 0.5 + 40.0 * fraction(random);
+        const Vec3 group{float(200.0 * unit(random)), float(200.0 * unit(random)), float(200.0 * unit(random))};
+        const Vec3 offset = ray % 3 == 1 ? Vec3{float(20.0 * unit(random)), float(20.0 * unit(random)),
+                                                float(20.0 * unit(random))}
+                                         : Vec3{};
+        const double cx = double(group.x) + offset.x, cy = double(group.y) + offset.y, cz = double(group.z) + offset.z;
+        // The line's direction e and its nearest point to the centre, at h = r (1 + delta).
+        double ex = unit(random), ey = unit(random), ez = unit(random);
+        double wx = unit(random), wy = unit(random), wz = unit(random);
+        const double el = std::sqrt(ex * ex + ey * ey + ez * ez);
+        ex /= el, ey /= el, ez /= el;
+        const double we = wx * ex + wy * ey + wz * ez;
+        wx -= we * ex, wy -= we * ey, wz -= we * ez;
+        const double wl = std::sqrt(wx * wx + wy * wy + wz * wz);
+        wx /= wl, wy /= wl, wz /= wl;
+        const double h = r * (1.0 + std::pow(10.0, -7.0 + 6.0 * fraction(random)) * (ray % 5 == 0 ? -1.0 : 1.0));
+        const double towardLight = 300.0 * unit(random);
+        const double length = std::pow(10.0, -1.0 + 4.6 * fraction(random)) * (ray % 2 == 0 ? 1.0 : -1.0);
+        const Vec3 light{float(cx + h * wx + towardLight * ex), float(cy + h * wy + towardLight * ey),
+                         float(cz + h * wz + towardLight * ez)};
+        const Vec3 point{float(light.x - length * ex), float(light.y - length * ey), float(light.z - length * ez)};
+        const Vec3 toLight = difference(light, point);
+        const float a = toLight.dot(toLight);
+        const float r2 = float(r * r);
+        const double offsetLength = std::sqrt(double(offset.x) * offset.x + double(offset.y) * offset.y +
+                                              double(offset.z) * offset.z);
+        const ShadowCone cone = shadowCone(light, cx, cy, cz, r2, offsetLength);
+        if (!cone.misses(ConeRay(toLight, a))) continue;
+        ++ruledOut;
+        Vec3 origin = difference(difference(point, group), offset);
+        Vec3 direction = toLight;
+        if (ray % 3 == 2) {  // a turned ring's bound: the ray turned about the centre
+            const float angle = float(3.0 * unit(random));
+            const float c = float(std::cos(double(angle))), s = float(std::sin(double(angle)));
+            origin.turnY(c, s);
+            direction.turnY(c, s);
+        }
+        ASSERT_LT(discOf(origin, direction, r2), 0.0f) << "ray " << ray;
+        Sphere sphere(float(cx), float(cy), float(cz), 1.0f);
+        sphere.radiusSquared = r2;
+        if (ray % 3 == 0) {
+            ASSERT_EQ(sphereDistance(point, toLight, sphere.position, r2), -1.0f) << "ray " << ray;
+        }
+        if (h < r * 1.05 && h > r) ++nearRim;
+    }
+    EXPECT_GT(ruledOut, 20000);
+    EXPECT_GT(nearRim, 500);
 }
