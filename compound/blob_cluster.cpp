@@ -1,6 +1,9 @@
 #include "compound/blob_cluster.h"
 
 #include <cmath>
+#include <cstring>
+
+static_assert(kMaxBlobBalls % 4 == 0, "the ball loop takes four balls at a time");
 
 namespace {
 
@@ -81,6 +84,48 @@ InfluenceSpan influenceSpan(const Vec3& toBall, const Vec3& d, double A)
     return {vertex - halfWidth, vertex + halfWidth, peak > 16.0 ? 16.0 + 1e-5 : peak};
 }
 
+// Balls the ray surely misses, four at a time in float arithmetic. The plain loop skips a ball
+// whose float discriminant is negative. With u = 2^-24, B = toBall . d and C = toBall . toBall
+// exact (toBall the same floats here, a float difference being the float of the double one),
+// D = B^2 - a (C - 16): the plain loop's double b^2 - a (c - 16) lies within u (3.01 a C + 1e-6 a)
+// of D, and the float form F here, rounded at every step, within u (12.01 a C + 32.01 a) of D
+// once F is divided by 1 + u. So F < -(a (c' + 16) 2^-19 + 1e-30), over twice both errors and
+// far above the smallest float, makes the plain discriminant a negative float (not a -0). A
+// value that overflows is inf or NaN and fails the test (the margin overflows first); an
+// underflow adds far less than the margin's spare.
+typedef float FourFloats __attribute__((vector_size(16)));
+typedef int32_t FourInts __attribute__((vector_size(16)));
+
+inline unsigned laneBits(FourInts set)
+{
+#if defined(__SSE__)
+    return static_cast<unsigned>(__builtin_ia32_movmskps((FourFloats)set));
+#else
+    return (set[0] ? 1u : 0u) | (set[1] ? 2u : 0u) | (set[2] ? 4u : 0u) | (set[3] ? 8u : 0u);
+#endif
+}
+
+// A bit per ball of centre[0..3] that the ray may enter.
+inline unsigned ballsNotSurelyMissed(const Vec3* centre, const Vec3& local, const Vec3& d, float a)
+{
+    static_assert(sizeof(Vec3) == 3 * sizeof(float), "centres lie packed, x y z after each other");
+    FourFloats p, q, r;  // x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(centre);
+    std::memcpy(&p, bytes, sizeof p);
+    std::memcpy(&q, bytes + sizeof p, sizeof q);
+    std::memcpy(&r, bytes + 2 * sizeof p, sizeof r);
+    const FourFloats x2y2x3y3 = __builtin_shufflevector(q, r, 2, 3, 5, 6);
+    const FourFloats y0z0y1z1 = __builtin_shufflevector(p, q, 1, 2, 4, 5);
+    const FourFloats x = local.x - __builtin_shufflevector(p, x2y2x3y3, 0, 3, 4, 6);
+    const FourFloats y = local.y - __builtin_shufflevector(y0z0y1z1, x2y2x3y3, 0, 2, 5, 7);
+    const FourFloats z = local.z - __builtin_shufflevector(y0z0y1z1, r, 1, 3, 4, 7);
+    const FourFloats b = x * d.x + y * d.y + z * d.z;
+    const FourFloats c = x * x + y * y + z * z;
+    const FourFloats disc = b * b - a * (c - kInfluenceRadiusSquared);
+    const FourFloats margin = a * (c + kInfluenceRadiusSquared) * 0x1p-19f + 1e-30f;
+    return laneBits(disc < -margin) ^ 15u;
+}
+
 }  // namespace
 
 template <bool shadowOnly, bool toTheEnd>
@@ -111,30 +156,35 @@ float BlobCluster::march(const Vec3& origin, const Vec3& direction)
     float tFar = 0.0f;
     bool haveNearest = false;
     bool haveFarthest = false;
-    for (int i = 0; i < balls; ++i) {
-        const Vec3 toBall = difference(local, centres[i]);
-        const float bi = toBall.dot(d);
-        const float discI = static_cast<float>(double(bi) * double(bi)
-            - double(a) * (double(toBall.dot(toBall)) - double(kInfluenceRadiusSquared)));
-        if (discI < 0.0f) continue;
-        const float s = static_cast<float>(std::sqrt(double(discI)));
-        const float tn = static_cast<float>((-double(bi) - double(s)) / double(a));
-        if (tn > 0.0f) {
-            marchBalls[marchCount] = i;
-            toBallX[marchCount] = toBall.x;
-            toBallY[marchCount] = toBall.y;
-            toBallZ[marchCount] = toBall.z;
-            spans[marchCount] = influenceSpan(toBall, d, A);
-            ++marchCount;
-            if (tn < tNear) {
-                tNear = tn;
-                haveNearest = true;
+    for (int first = 0; first < balls; first += 4) {  // first + 3 < kMaxBlobBalls
+        unsigned mayEnter = ballsNotSurelyMissed(&centres[first], local, d, a);
+        if (balls - first < 4) mayEnter &= (1u << (balls - first)) - 1;
+        for (; mayEnter != 0; mayEnter &= mayEnter - 1) {  // the others' discriminants are negative
+            const int i = first + __builtin_ctz(mayEnter);
+            const Vec3 toBall = difference(local, centres[i]);
+            const float bi = toBall.dot(d);
+            const float discI = static_cast<float>(double(bi) * double(bi)
+                - double(a) * (double(toBall.dot(toBall)) - double(kInfluenceRadiusSquared)));
+            if (discI < 0.0f) continue;
+            const float s = static_cast<float>(std::sqrt(double(discI)));
+            const float tn = static_cast<float>((-double(bi) - double(s)) / double(a));
+            if (tn > 0.0f) {
+                marchBalls[marchCount] = i;
+                toBallX[marchCount] = toBall.x;
+                toBallY[marchCount] = toBall.y;
+                toBallZ[marchCount] = toBall.z;
+                spans[marchCount] = influenceSpan(toBall, d, A);
+                ++marchCount;
+                if (tn < tNear) {
+                    tNear = tn;
+                    haveNearest = true;
+                }
             }
-        }
-        const float tf = static_cast<float>((double(s) - double(bi)) / double(a));
-        if (tf > 0.0f && tf > tFar) {
-            tFar = tf;
-            haveFarthest = true;
+            const float tf = static_cast<float>((double(s) - double(bi)) / double(a));
+            if (tf > 0.0f && tf > tFar) {
+                tFar = tf;
+                haveFarthest = true;
+            }
         }
     }
     if (!haveNearest || !haveFarthest) return -1.0f;
