@@ -239,6 +239,80 @@ void CsgGroup::lookUpLeafShapes()
     leafShapesKnown = true;
 }
 
+// Why a shadow segment wholly beyond a slab plane has no valid child hit. Take the plane q: x = X
+// facing +x (it contains p.x < X), and a segment o + t d (the group frame) whose x lies above
+// X + m for every t in [0, 1], m = 2.5e-7 (|o.x| + |o.x + d.x|). The group counts only hits with
+// 0 < t < bound <= 1. (1) A child that has q on its clip list: its hit point's x is
+// fl(o.x + t d.x) (the product exact in double, the sum rounded to double, then to float), within
+// 1.2e-7 of |o.x + t d.x| <= |o.x| + |o.x + d.x| of a value above X + m, so above X: q does not
+// contain it and the hit does not count. (2) A plane x = X' <= X (q itself among them): the
+// segment lies wholly above X', so its t = fl(fl(X' - o.x) / d.x) is not positive (d.x >= 0; the
+// numerator is below 0, and d.x = 0 is a miss) or, for d.x < 0, at least 1 (X' - o.x < d.x and
+// rounding keeps the order): no t below bound. So where every child is one of these, a segment
+// above X + m has no valid child hit; mirrored for a plane facing -x, and for y and z. The planes'
+// positions and normals are read when the slabs are formed, once per render call.
+void CsgGroup::formShadowSlabs()
+{
+    if (!leafShapesKnown) lookUpLeafShapes();
+    slabAxisCount = 0;
+    for (int i = 0; i < childCount; ++i) {
+        if (leafShapes[i] == LeafShape::Virtual || leafShapes[i] == LeafShape::Group) return;
+    }
+    const LeafShape planes[3] = {LeafShape::PlaneX, LeafShape::PlaneY, LeafShape::PlaneZ};
+    const double reach = std::sqrt(double(boundRadiusSquared));
+    for (int axis = 0; axis < 3; ++axis) {
+        double low = -INFINITY, high = INFINITY;
+        for (int q = 0; q < childCount; ++q) {
+            if (leafShapes[q] != planes[axis]) continue;
+            const double place = (&children[q]->position.x)[axis];
+            const float normal = (&children[q]->hitNormal.x)[axis];
+            if (!(normal == 1.0f || normal == -1.0f)) continue;
+            // A plane that misses the bounding sphere cuts off only what its test cuts off.
+            if (!(std::fabs(place) < reach)) continue;
+            const bool facingUp = normal > 0.0f;
+            bool bounds = true;
+            for (int c = 0; c < childCount && bounds; ++c) {
+                if (c == q) continue;
+                bool clippedByQ = false;
+                for (int j = 0; j < clipCounts[c]; ++j) clippedByQ = clippedByQ || clipLists[c][j] == q;
+                if (clippedByQ) continue;
+                // A plane of the same axis on the slab's side of q.
+                const double other = (&children[c]->position.x)[axis];
+                bounds = leafShapes[c] == planes[axis] && (facingUp ? other <= place : other >= place);
+            }
+            if (!bounds) continue;
+            if (facingUp && place < high) high = place;
+            if (!facingUp && place > low) low = place;
+        }
+        if (low == -INFINITY && high == INFINITY) continue;
+        slabAxes[slabAxisCount] = static_cast<uint8_t>(axis);
+        slabLow[slabAxisCount] = low;
+        slabHigh[slabAxisCount] = high;
+        ++slabAxisCount;
+    }
+}
+
+namespace {
+
+// Whether the segment local + t direction, 0 <= t <= 1, lies wholly beyond a slab plane of the group.
+inline bool outsideSlabs(const CsgGroup& group, const Vec3& local, const Vec3& direction)
+{
+    const float* o = &local.x;
+    const float* d = &direction.x;
+    for (int k = 0; k < group.slabAxisCount; ++k) {
+        const int axis = group.slabAxes[k];
+        const double start = o[axis];
+        const double end = start + double(d[axis]);
+        const double margin = 2.5e-7 * (std::fabs(start) + std::fabs(end));
+        const double low = start < end ? start : end;
+        const double high = start < end ? end : start;
+        if (low > group.slabHigh[k] + margin || high < group.slabLow[k] - margin) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, float limit,
                             const ShadowCone* childCones, const ConeRay* coneRay)
 {
@@ -254,6 +328,7 @@ bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, 
     }
     // The bounding sphere's test of intersectWithin.
     const Vec3 local = difference(origin, position);
+    if (slabAxisCount > 0 && outsideSlabs(*this, local, direction)) return false;
     const float tFar = farWall(local, direction, a, boundRadiusSquared);
     if (tFar <= 0.0f) return false;
     // intersectWithin returns the nearest valid child hit below tFar, and that is below limit

@@ -103,6 +103,17 @@ public:
     };
     LeafShape leafShapes[kMaxGroupChildren] = {};
     bool leafShapesKnown = false;
+    // Where every child is of a listed leaf shape: the planes that every valid child hit lies on
+    // one side of, among those that cut the bounding sphere, formed by formShadowSlabs. A shadow
+    // segment that lies wholly beyond one of them has no valid child hit (see formShadowSlabs).
+    // Per axis of slabAxes[0 .. slabAxisCount-1]: below and above (infinite for none).
+    uint8_t slabAxes[3] = {};
+    int32_t slabAxisCount = 0;
+    double slabLow[3] = {};
+    double slabHigh[3] = {};
+    // Forms the slab planes from the children as they stand; the shadow planner calls it once
+    // per render call, for every group it plans (the positions stay put during a call).
+    void formShadowSlabs();
 
 private:
     void lookUpLeafShapes();

@@ -47,10 +47,12 @@ float RotatedObject::intersect(const Vec3& origin, const Vec3& direction)
     return t;
 }
 
-bool RotatedObject::blocks(const Vec3& origin, const Vec3& direction)
+bool RotatedObject::blocks(const Vec3& origin, const Vec3& direction, const ShadowCone* childCones,
+                           const ConeRay* coneRay)
 {
     Vec3 localOrigin, localDirection;
     turnRay(origin, direction, localOrigin, localDirection);
     // intersect returns the group's t when it is not negative, and a group's hit is above 0.
-    return group->blocksWithin(localOrigin, localDirection, localDirection.dot(localDirection), 1.0f);
+    return group->blocksWithin(localOrigin, localDirection, localDirection.dot(localDirection), 1.0f, childCones,
+                               coneRay);
 }

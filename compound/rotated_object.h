@@ -10,6 +10,8 @@
 #include "raytrace/vec3.h"
 
 class CsgGroup;
+struct ConeRay;
+struct ShadowCone;
 
 class RotatedObject : public SceneObject {
 public:
@@ -24,7 +26,10 @@ public:
 
     // The shadow ray's question: whether intersect would return 0 < t < 1, asked of the group by
     // CsgGroup::blocksWithin (exact where that is; see compound/shadow_rays.cpp).
-    bool blocks(const Vec3& origin, const Vec3& direction);
+    // childCones and coneRay as for CsgGroup::blocksWithin, for the group's children, formed in
+    // the world frame (compound/shadow_rays.cpp).
+    bool blocks(const Vec3& origin, const Vec3& direction, const ShadowCone* childCones = nullptr,
+                const ConeRay* coneRay = nullptr);
 
     float angle = 0.0f;        // turn about the y axis, radians
     CsgGroup* group = nullptr; // owned, kind SegmentedRing, never moved

@@ -114,7 +114,11 @@ inline bool objectBlocks(const ShadowPlan& plan, int i, const Vec3& point, const
         return static_cast<CsgGroup&>(*object).blocksWithin(point, toLight, a, 1.0f,
                                                             children >= 0 ? cones + children : nullptr, &coneRay);
     }
-    case ShadowClass::Rotated: return static_cast<RotatedObject&>(*object).blocks(point, toLight);
+    case ShadowClass::Rotated: {
+        const int children = plan.childConesOf[i];
+        return static_cast<RotatedObject&>(*object).blocks(point, toLight, children >= 0 ? cones + children : nullptr,
+                                                           &coneRay);
+    }
     case ShadowClass::Blob: return static_cast<BlobCluster&>(*object).blocks(point, toLight);
     case ShadowClass::Sphere: {
         const Sphere& sphere = static_cast<const Sphere&>(*object);
@@ -144,8 +148,8 @@ bool blockedWithoutRecords(ShadowPlan& plan, const Vec3& point, const Vec3& toLi
 }
 
 // The shadow cones of every light for the bounds of the active objects and of the nested groups
-// of the groups among them whose children are all nested groups without clip lists (the arch
-// gate, the capsules), as far as the plan has room.
+// of the groups among them (and of the turned rings' groups) whose children are all nested groups
+// without clip lists (the arch gate, the capsules, the segmented rings), as far as the plan has room.
 void planShadowCones(Scene& scene, ShadowPlan& plan)
 {
     const int lights = scene.lightCount < 0 ? 0 : (scene.lightCount > kMaxLights ? kMaxLights : scene.lightCount);
@@ -161,8 +165,22 @@ void planShadowCones(Scene& scene, ShadowPlan& plan)
                                              plan.boundRadiusSquared[i], 0.0);
         }
         ++used;
-        if (static_cast<ShadowClass>(plan.kinds[i]) != ShadowClass::Group) continue;
-        const CsgGroup& group = static_cast<const CsgGroup&>(*plan.active[i]);
+        const ShadowClass kind = static_cast<ShadowClass>(plan.kinds[i]);
+        if (kind != ShadowClass::Group && kind != ShadowClass::Rotated) continue;
+        // A turned ring's group sits at the turn's centre (it is bounded), and the ray reaches it
+        // turned by the float cosine and sine RotatedObject forms from its angle: the matrix
+        // M = (c s; -s c) on (x, z). A nested group at c_k in the turned frame sits at
+        // M^-1 c_k = (c x - s z, y, s x + c z) / (c^2 + s^2) from the centre; the turn's roundings
+        // are within the cone's room (raytrace/shadow_cone.h).
+        double turnC = 1.0, turnS = 0.0;
+        if (kind == ShadowClass::Rotated) {
+            const float angle = static_cast<const RotatedObject&>(*plan.active[i]).angle;
+            turnC = static_cast<float>(std::cos(double(angle)));
+            turnS = static_cast<float>(std::sin(double(angle)));
+        }
+        const double turnScale = turnC * turnC + turnS * turnS;
+        const CsgGroup& group = kind == ShadowClass::Group ? static_cast<const CsgGroup&>(*plan.active[i])
+                                                           : *static_cast<const RotatedObject&>(*plan.active[i]).group;
         if (used + group.childCount > ShadowPlan::kCones) continue;
         // Only where every child is a nested group without a clip list can the cones leave none.
         bool allNested = group.childCount > 0;
@@ -173,11 +191,12 @@ void planShadowCones(Scene& scene, ShadowPlan& plan)
         plan.childConesOf[i] = static_cast<int8_t>(used);
         for (int c = 0; c < group.childCount; ++c) {
             const CsgGroup& child = static_cast<const CsgGroup&>(*group.children[c]);
-            // The nested group's centre, the sum of two floats, in double: exact but for a rounding
-            // of 2^-53 where their sizes lie far apart, well inside the cone's room.
-            const double x = double(centre.x) + double(child.position.x);
+            // The nested group's centre in double: off by a few roundings of 2^-53 at most, well
+            // inside the cone's room.
+            const double cx = child.position.x, cz = child.position.z;
+            const double x = double(centre.x) + (turnC * cx - turnS * cz) / turnScale;
             const double y = double(centre.y) + double(child.position.y);
-            const double z = double(centre.z) + double(child.position.z);
+            const double z = double(centre.z) + (turnS * cx + turnC * cz) / turnScale;
             const double offset = std::sqrt(double(child.position.x) * child.position.x +
                                             double(child.position.y) * child.position.y +
                                             double(child.position.z) * child.position.z);
@@ -187,6 +206,15 @@ void planShadowCones(Scene& scene, ShadowPlan& plan)
             }
         }
         used += group.childCount;
+    }
+}
+
+// The slabs of every group of the tree, for the call.
+void formSlabsOfTree(CsgGroup& group)
+{
+    group.formShadowSlabs();
+    for (int i = 0; i < group.childCount; ++i) {
+        if (childClass(*group.children[i]) == ChildClass::Group) formSlabsOfTree(static_cast<CsgGroup&>(*group.children[i]));
     }
 }
 
@@ -217,6 +245,11 @@ void planShadowRays(Scene& scene, ShadowPlan& plan)
         }
     }
     for (int8_t& last : plan.lastBlocker) last = -1;
+    for (int i = 0; i < plan.count; ++i) {
+        const ShadowClass kind = static_cast<ShadowClass>(plan.kinds[i]);
+        if (kind == ShadowClass::Group) formSlabsOfTree(static_cast<CsgGroup&>(*scene.active[i]));
+        if (kind == ShadowClass::Rotated) formSlabsOfTree(*static_cast<RotatedObject&>(*scene.active[i]).group);
+    }
     planShadowCones(scene, plan);
     plan.blocked = blockedWithoutRecords;
 }

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "compound/clip_surfaces.h"
 #include "compound/csg_group.h"
 #include "compound/rotated_object.h"
 #include "compound/shadow_rays.h"
@@ -261,10 +262,19 @@ TEST(ShadowRays, ConesRuleOutOnlyRaysWhoseBoundTestMisses)
     for (int ray = 0; ray < 200000; ++ray) {
         const double r = 0.5 + 40.0 * fraction(random);
         const Vec3 group{float(200.0 * unit(random)), float(200.0 * unit(random)), float(200.0 * unit(random))};
-        const Vec3 offset = ray % 3 == 1 ? Vec3{float(20.0 * unit(random)), float(20.0 * unit(random)),
-                                                float(20.0 * unit(random))}
-                                         : Vec3{};
-        const double cx = double(group.x) + offset.x, cy = double(group.y) + offset.y, cz = double(group.z) + offset.z;
+        // Cases: a sphere, a nested group, a turned ring's bound, a nested group of a turned ring.
+        const int form = ray % 4;
+        const bool nested = form == 1 || form == 3, turned = form >= 2;
+        const Vec3 offset = nested ? Vec3{float(20.0 * unit(random)), float(20.0 * unit(random)),
+                                          float(20.0 * unit(random))}
+                                   : Vec3{};
+        const float angle = turned ? float(3.0 * unit(random)) : 0.0f;
+        const float turnC = float(std::cos(double(angle))), turnS = float(std::sin(double(angle)));
+        // The nested group's centre in the world: the turn undone (M^-1 offset), as the planner forms it.
+        const double scale2 = double(turnC) * turnC + double(turnS) * turnS;
+        const double cx = double(group.x) + (double(turnC) * offset.x - double(turnS) * offset.z) / scale2;
+        const double cy = double(group.y) + offset.y;
+        const double cz = double(group.z) + (double(turnS) * offset.x + double(turnC) * offset.z) / scale2;
         // The line's direction e and its nearest point to the centre, at h = r (1 + delta).
         double ex = unit(random), ey = unit(random), ez = unit(random);
         double wx = unit(random), wy = unit(random), wz = unit(random);
@@ -288,22 +298,81 @@ TEST(ShadowRays, ConesRuleOutOnlyRaysWhoseBoundTestMisses)
         const ShadowCone cone = shadowCone(light, cx, cy, cz, r2, offsetLength);
         if (!cone.misses(ConeRay(toLight, a))) continue;
         ++ruledOut;
-        Vec3 origin = difference(difference(point, group), offset);
+        Vec3 origin = difference(point, group);
         Vec3 direction = toLight;
-        if (ray % 3 == 2) {  // a turned ring's bound: the ray turned about the centre
-            const float angle = float(3.0 * unit(random));
-            const float c = float(std::cos(double(angle))), s = float(std::sin(double(angle)));
-            origin.turnY(c, s);
-            direction.turnY(c, s);
+        if (turned) {  // the ray turned about the turn's centre, as RotatedObject turns it
+            origin.turnY(turnC, turnS);
+            direction.turnY(turnC, turnS);
         }
+        origin = difference(origin, offset);
         ASSERT_LT(discOf(origin, direction, r2), 0.0f) << "ray " << ray;
         Sphere sphere(float(cx), float(cy), float(cz), 1.0f);
         sphere.radiusSquared = r2;
-        if (ray % 3 == 0) {
+        if (form == 0) {
             ASSERT_EQ(sphereDistance(point, toLight, sphere.position, r2), -1.0f) << "ray " << ray;
         }
         if (h < r * 1.05 && h > r) ++nearRim;
     }
     EXPECT_GT(ruledOut, 20000);
     EXPECT_GT(nearRim, 500);
+}
+
+namespace {
+
+void formSlabsOfTree(CsgGroup& group)
+{
+    group.formShadowSlabs();
+    for (int i = 0; i < group.childCount; ++i) {
+        if (auto* nested = dynamic_cast<CsgGroup*>(group.children[i])) formSlabsOfTree(*nested);
+    }
+}
+
+}  // namespace
+
+// With the slab planes formed, the group question still gives what intersect gives, for every
+// kind and piece, on segments that end just short of or just past a surface (where a slab too
+// wide or a plane that does not bound every child would answer wrongly).
+TEST(ShadowRays, SlabsLeaveTheGroupQuestionAsItWasAtTheSurfaces)
+{
+    std::mt19937 random(2324);
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    int withSlabs = 0;
+    for (int32_t kind : {ArchGate, SphereCap, Tunnel, Capsule, ArchRamp, Ring, SegmentedRing, GatePost, ArchedLintel,
+                         ArchedBlock, CapsuleEndFront, CapsuleEndBack, CapsuleBody, RingQuarterA, RingQuarterB,
+                         RingQuarterC, RingQuarterD}) {
+        CsgGroup group(1.0f, -2.0f, 3.0f, kind);
+        formSlabsOfTree(group);
+        withSlabs += group.slabAxisCount > 0;
+        int blocked = 0, open = 0;
+        const float reach = static_cast<float>(std::sqrt(double(group.boundRadiusSquared)));
+        std::uniform_real_distribution<float> around(-2.0f * reach, 2.0f * reach);
+        std::uniform_real_distribution<float> within(-reach, reach);
+        for (int ray = 0; ray < 3000; ++ray) {
+            const Vec3 origin{1.0f + around(random), -2.0f + around(random), 3.0f + around(random)};
+            const Vec3 toward{1.0f + within(random) - origin.x, -2.0f + within(random) - origin.y,
+                              3.0f + within(random) - origin.z};
+            const float hit = group.intersect(origin, toward);
+            if (!(hit > 0.0f)) continue;
+            // The segment ends at hit (1 + delta): just short of the surface, or just past it.
+            const double delta = std::pow(10.0, -7.0 + 5.0 * fraction(random)) * (ray % 4 < 2 ? -1.0 : 1.0);
+            Vec3 segment = toward;
+            segment.scale(static_cast<float>(double(hit) * (1.0 + delta)));
+            const float t = group.intersect(origin, segment);
+            const bool full = t > 0.0f && t < 1.0f;
+            ASSERT_EQ(group.blocksWithin(origin, segment, segment.dot(segment), 1.0f), full) << "kind " << kind;
+            ++(full ? blocked : open);
+        }
+        EXPECT_GT(blocked, 100) << "kind " << kind;
+        EXPECT_GT(open, 100) << "kind " << kind;
+    }
+    EXPECT_GE(withSlabs, 8);
+
+    // A plane of the axis that no clip list ties to the slab plane, beyond it: no slab there.
+    CsgGroup loose(0.0f, 0.0f, 0.0f, -1);
+    loose.children[loose.childCount++] = new PlaneX(2.0f, 1);
+    loose.children[loose.childCount++] = new PlaneX(5.0f, 1);
+    loose.boundRadiusSquared = 100.0f;
+    loose.formShadowSlabs();
+    const Vec3 from{3.0f, 0.0f, 0.0f}, across{3.0f, 0.5f, 0.0f};
+    EXPECT_TRUE(loose.blocksWithin(from, across, across.dot(across), 1.0f));
 }
