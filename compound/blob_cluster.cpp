@@ -128,21 +128,25 @@ inline unsigned ballsNotSurelyMissed(const Vec3* centre, const Vec3& local, cons
 
 }  // namespace
 
+// Whether the ray meets the bound sphere ahead of its origin, with local = origin - position and
+// a = d . d as the march takes them.
+inline bool meetsBound(const Vec3& o, const Vec3& d, const Vec3& position, Vec3& local, float& a)
+{
+    local = difference(o, position);
+    a = d.dot(d);
+    const float b = local.dot(d);
+    if (a == 0.0f) return false;
+    const float disc = static_cast<float>(double(b) * double(b)
+        - double(a) * (double(local.dot(local)) - double(kBoundRadiusSquared)));
+    if (disc <= 0.0f) return false;
+    return (std::sqrt(double(disc)) - double(b)) / double(a) > 0.0;
+}
+
 template <bool shadowOnly, bool toTheEnd>
-float BlobCluster::march(const Vec3& origin, const Vec3& direction)
+float BlobCluster::march(const Vec3& origin, const Vec3& direction, const Vec3& local, float a)
 {
     const Vec3 o = origin;
     const Vec3 d = direction;
-    const Vec3 local = difference(o, position);
-    const float a = d.dot(d);
-    const float b = local.dot(d);
-    if (a == 0.0f) return -1.0f;
-
-    const float disc = static_cast<float>(double(b) * double(b)
-        - double(a) * (double(local.dot(local)) - double(kBoundRadiusSquared)));
-    if (disc <= 0.0f) return -1.0f;
-    if ((std::sqrt(double(disc)) - double(b)) / double(a) <= 0.0) return -1.0f;
-
     const int balls = ballCount < kMaxBlobBalls ? ballCount : kMaxBlobBalls;
 
     // Bracket the march between the nearest entry ahead of the origin and the farthest exit.
@@ -193,15 +197,16 @@ float BlobCluster::march(const Vec3& origin, const Vec3& direction)
     double peakField = 0.0;
     for (int m = 0; m < marchCount; ++m) peakField += spans[m].peak * spans[m].peak;
     if (peakField * (1.0 + 1e-4) < double(kThreshold)) return -1.0f;
-    // The samples step forward when tFar >= tNear: past t = 1 no crossing can block a shadow ray.
-    const bool forward = tFar >= tNear;
+    // tFar is at least the exit of the ball that gives tNear, itself at least its entry, so the
+    // steps' t never decrease (each rounding is monotonic): past t = 1 no crossing can block a
+    // shadow ray. (An infinite tFar gives a NaN t at step 0, which ends a shadow ray's march too.)
 
     // March; the normal gathers every contribution up to the crossing, not just the last sample.
     // It is summed here and written to the hit record only at a crossing: a miss writes nothing.
     float normalX = 0.0f, normalY = 0.0f, normalZ = 0.0f;
     for (int j = 0; j < kMarchSteps; ++j) {
         const float t = static_cast<float>(double(tNear) + (double(tFar) - double(tNear)) * double(j) * double(kStepFraction));
-        if (shadowOnly && !toTheEnd && forward && !(t < 1.0f)) return -1.0f;
+        if (shadowOnly && !toTheEnd && !(t < 1.0f)) return -1.0f;
         float fieldSum = 0.0f;
         bool havePoint = false;
         Vec3 point;  // the sample point in the world frame, formed once per step when needed
@@ -244,13 +249,19 @@ float BlobCluster::march(const Vec3& origin, const Vec3& direction)
 
 float BlobCluster::intersect(const Vec3& o, const Vec3& d)
 {
-    // Few rays that reach the march cross nothing (the peak test above turns most misses away),
-    // so the normal is gathered on the way in the one march.
-    return march<false, true>(o, d);
+    // Few rays that reach the march cross nothing (the peak test turns most misses away), so
+    // the normal is gathered on the way in the one march.
+    Vec3 local;
+    float a;
+    if (!meetsBound(o, d, position, local, a)) return -1.0f;
+    return march<false, true>(o, d, local, a);
 }
 
 bool BlobCluster::blocks(const Vec3& o, const Vec3& d)
 {
-    const float t = march<true, false>(o, d);
+    Vec3 local;
+    float a;
+    if (!meetsBound(o, d, position, local, a)) return false;
+    const float t = march<true, false>(o, d, local, a);
     return t > 0.0f && t < 1.0f;
 }
