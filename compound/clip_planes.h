@@ -9,6 +9,26 @@
 #include "raytrace/scene_object.h"
 #include "raytrace/vec3.h"
 
+namespace axis_plane_detail {
+
+// The t of a plane perpendicular to axis A through `place` (-1 for direction.A = 0 or t <= 0), and
+// its half-space behind the normal n (+-1 along A).
+template <float Vec3::*A>
+inline float distance(const Vec3& place, const Vec3& origin, const Vec3& direction)
+{
+    if (direction.*A == 0.0f) return -1.0f;
+    const float t = static_cast<float>((double(place.*A) - double(origin.*A)) / double(direction.*A));
+    return t > 0.0f ? t : -1.0f;
+}
+
+template <float Vec3::*A>
+inline bool behind(const Vec3& place, const Vec3& normal, const Vec3& point)
+{
+    return (double(point.*A) - double(place.*A)) * double(normal.*A) < 0.0;
+}
+
+}  // namespace axis_plane_detail
+
 // The plane normal . p = offset, through position.
 class Plane : public SceneObject {
 public:
@@ -45,14 +65,12 @@ public:
     // Strictly behind the normal: (p.x - position.x) * hitNormal.x < 0.
     bool contains(const Vec3& point) override
     {
-        return (double(point.x) - double(position.x)) * double(hitNormal.x) < 0.0;
+        return axis_plane_detail::behind<&Vec3::x>(position, hitNormal, point);
     }
     // The t intersect returns, without the hit record.
     float distance(const Vec3& origin, const Vec3& direction) const
     {
-        if (direction.x == 0.0f) return -1.0f;
-        const float t = static_cast<float>((double(position.x) - double(origin.x)) / double(direction.x));
-        return t > 0.0f ? t : -1.0f;
+        return axis_plane_detail::distance<&Vec3::x>(position, origin, direction);
     }
 };
 
@@ -67,13 +85,11 @@ public:
     // Strictly behind the normal: (p.z - position.z) * hitNormal.z < 0.
     bool contains(const Vec3& point) override
     {
-        return (double(point.z) - double(position.z)) * double(hitNormal.z) < 0.0;
+        return axis_plane_detail::behind<&Vec3::z>(position, hitNormal, point);
     }
     // The t intersect returns, without the hit record.
     float distance(const Vec3& origin, const Vec3& direction) const
     {
-        if (direction.z == 0.0f) return -1.0f;
-        const float t = static_cast<float>((double(position.z) - double(origin.z)) / double(direction.z));
-        return t > 0.0f ? t : -1.0f;
+        return axis_plane_detail::distance<&Vec3::z>(position, origin, direction);
     }
 };

@@ -338,7 +338,8 @@ void CsgGroup::formShadowSlabs()
         slabAxes[slabAxisCount] = static_cast<uint8_t>(axis);
         slabLow[slabAxisCount] = low;
         slabHigh[slabAxisCount] = high;
-        slabSize[slabAxisCount] = (low == -INFINITY ? 0.0 : std::fabs(low)) + (high == INFINITY ? 0.0 : std::fabs(high));
+        slabSize[slabAxisCount] =
+            (low == -INFINITY ? 0.0 : std::fabs(low)) + (high == INFINITY ? 0.0 : std::fabs(high));
         ++slabAxisCount;
     }
 }

@@ -136,7 +136,8 @@ bool blockedWithoutRecords(ShadowPlan& plan, const Vec3& point, const Vec3& toLi
     const ConeRay coneRay(toLight, a);
     const ShadowCone* cones = plan.cones[cache < kMaxLights ? cache : cache - kMaxLights];
     const int first = plan.lastBlocker[cache];
-    if (first >= 0 && first != excludeIndex && objectBlocks(plan, first, point, toLight, a, cones, coneRay)) return true;
+    if (first >= 0 && first != excludeIndex && objectBlocks(plan, first, point, toLight, a, cones, coneRay))
+        return true;
     for (int i = 0; i < plan.count; ++i) {
         if (i == first || i == excludeIndex) continue;
         if (objectBlocks(plan, i, point, toLight, a, cones, coneRay)) {
@@ -214,7 +215,8 @@ void formSlabsOfTree(CsgGroup& group)
 {
     group.formShadowSlabs();
     for (int i = 0; i < group.childCount; ++i) {
-        if (childClass(*group.children[i]) == ChildClass::Group) formSlabsOfTree(static_cast<CsgGroup&>(*group.children[i]));
+        SceneObject& child = *group.children[i];
+        if (childClass(child) == ChildClass::Group) formSlabsOfTree(static_cast<CsgGroup&>(child));
     }
 }
 

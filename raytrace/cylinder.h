@@ -16,8 +16,8 @@ inline bool cylinderRoot(float ou, float ov, float du, float dv, float radiusSqu
     const float a = static_cast<float>(double(du) * double(du) + double(dv) * double(dv));
     const float b = static_cast<float>(double(ou) * double(du) + double(ov) * double(dv));
     if (a == 0.0f) return false;
-    const float disc = static_cast<float>(
-        double(b) * double(b) - double(a) * (double(ou) * double(ou) + double(ov) * double(ov) - double(radiusSquared)));
+    const float disc = static_cast<float>(double(b) * double(b) -
+        double(a) * (double(ou) * double(ou) + double(ov) * double(ov) - double(radiusSquared)));
     if (disc < 0.0f) return false;
     t = static_cast<float>((-double(b) - std::sqrt(double(disc))) / double(a));
     return true;
@@ -32,6 +32,20 @@ inline bool insideCircle(float u, float v, float axisU, float axisV, float radiu
     const double du = double(u) - double(axisU);
     const double dv = double(v) - double(axisV);
     return du * du + dv * dv < double(radiusSquared);
+}
+
+// The root and the inside test of a cylinder whose axis runs along the third component, through
+// axisPoint, across components U and V.
+template <float Vec3::*U, float Vec3::*V>
+inline bool rootAcross(const Vec3& axisPoint, float radiusSquared, const Vec3& o, const Vec3& d, float& t)
+{
+    return cylinderRoot(minus(o.*U, axisPoint.*U), minus(o.*V, axisPoint.*V), d.*U, d.*V, radiusSquared, t);
+}
+
+template <float Vec3::*U, float Vec3::*V>
+inline bool insideAcross(const Vec3& axisPoint, float radiusSquared, const Vec3& p)
+{
+    return insideCircle(p.*U, p.*V, axisPoint.*U, axisPoint.*V, radiusSquared);
 }
 
 }  // namespace cylinder_detail
@@ -49,14 +63,12 @@ public:
     // Strictly inside in x and z.
     bool contains(const Vec3& point) override
     {
-        return cylinder_detail::insideCircle(point.x, point.z, position.x, position.z, radiusSquared);
+        return cylinder_detail::insideAcross<&Vec3::x, &Vec3::z>(position, radiusSquared, point);
     }
     // The root intersect returns (false where it returns -1 without a root), without the hit record.
     bool root(const Vec3& origin, const Vec3& direction, float& t) const
     {
-        using cylinder_detail::minus;
-        return cylinder_detail::cylinderRoot(minus(origin.x, position.x), minus(origin.z, position.z), direction.x,
-                                             direction.z, radiusSquared, t);
+        return cylinder_detail::rootAcross<&Vec3::x, &Vec3::z>(position, radiusSquared, origin, direction, t);
     }
 
     float radiusSquared;
@@ -73,14 +85,12 @@ public:
     // Strictly inside in x and y.
     bool contains(const Vec3& point) override
     {
-        return cylinder_detail::insideCircle(point.x, point.y, position.x, position.y, radiusSquared);
+        return cylinder_detail::insideAcross<&Vec3::x, &Vec3::y>(position, radiusSquared, point);
     }
     // As CylinderY::root.
     bool root(const Vec3& origin, const Vec3& direction, float& t) const
     {
-        using cylinder_detail::minus;
-        return cylinder_detail::cylinderRoot(minus(origin.x, position.x), minus(origin.y, position.y), direction.x,
-                                             direction.y, radiusSquared, t);
+        return cylinder_detail::rootAcross<&Vec3::x, &Vec3::y>(position, radiusSquared, origin, direction, t);
     }
 
     float radiusSquared;
