@@ -200,12 +200,42 @@ float BlobCluster::march(const Vec3& origin, const Vec3& direction, const Vec3& 
     // tFar is at least the exit of the ball that gives tNear, itself at least its entry, so the
     // steps' t never decrease (each rounding is monotonic): past t = 1 no crossing can block a
     // shadow ray. (An infinite tFar gives a NaN t at step 0, which ends a shadow ray's march too.)
+    const auto stepT = [&](int j) {
+        return static_cast<float>(double(tNear) + (double(tFar) - double(tNear)) * double(j) * double(kStepFraction));
+    };
+    if (shadowOnly && !toTheEnd) {
+        // A shadow ray asks only whether the first crossing lies before t = 1, and any step with
+        // t < 1 whose field passes the threshold says yes (the first crossing is at it or before
+        // it, and every t is at least tNear > 0). Blocked rays mostly cross at the step nearest
+        // the closest approach to the ball with the highest peak: that step is asked first.
+        int strongest = 0;
+        for (int m = 1; m < marchCount; ++m) {
+            if (spans[m].peak > spans[strongest].peak) strongest = m;
+        }
+        const double vertex = 0.5 * (spans[strongest].low + spans[strongest].high);
+        const double steps = (vertex - double(tNear)) / ((double(tFar) - double(tNear)) * double(kStepFraction));
+        if (steps >= 0.0 && steps <= double(kMarchSteps - 1)) {  // not for infinite or NaN ends
+            const float t = stepT(static_cast<int>(steps + 0.5));
+            if (t < 1.0f) {
+                float fieldSum = 0.0f;
+                for (int m = 0; m < marchCount; ++m) {
+                    if (double(t) < spans[m].low || double(t) > spans[m].high) continue;  // q >= 16 there
+                    const Vec3 sample = pointAlong(Vec3{toBallX[m], toBallY[m], toBallZ[m]}, t, d);
+                    const float q = sample.dot(sample);
+                    if (!(q < kInfluenceRadiusSquared)) continue;
+                    const float w = static_cast<float>(double(kInfluenceRadiusSquared) - double(q));
+                    fieldSum = static_cast<float>(double(fieldSum) + double(w) * double(w));
+                    if (fieldSum > kThreshold) return t;
+                }
+            }
+        }
+    }
 
     // March; the normal gathers every contribution up to the crossing, not just the last sample.
     // It is summed here and written to the hit record only at a crossing: a miss writes nothing.
     float normalX = 0.0f, normalY = 0.0f, normalZ = 0.0f;
     for (int j = 0; j < kMarchSteps; ++j) {
-        const float t = static_cast<float>(double(tNear) + (double(tFar) - double(tNear)) * double(j) * double(kStepFraction));
+        const float t = stepT(j);
         if (shadowOnly && !toTheEnd && !(t < 1.0f)) return -1.0f;
         float fieldSum = 0.0f;
         bool havePoint = false;
