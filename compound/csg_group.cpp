@@ -77,6 +77,49 @@ float CsgGroup::intersectWithin(const Vec3& origin, const Vec3& direction, float
 
 float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, float a, float tFar)
 {
+    return nearestChild<false>(local, direction, a, tFar, 0xFF);
+}
+
+float CsgGroup::intersectSeen(const Vec3& origin, const Vec3& direction, uint8_t seen)
+{
+    const float a = direction.dot(direction);
+    const Vec3 local = difference(origin, position);
+    const float tFar = farWall(local, direction, a, boundRadiusSquared);
+    if (tFar <= 0.0f) return -1.0f;
+    if (viewHull.ready && hullMisses(viewHull, local, direction, tFar)) return missedHull();
+    if (seen == 0xFF && !viewHullsBelow) return intersectChildren(local, direction, a, tFar);
+    return intersectSeenChildren(local, direction, a, tFar, seen);
+}
+
+float CsgGroup::intersectWithinSeen(const Vec3& origin, const Vec3& direction, float a)
+{
+    const Vec3 local = difference(origin, position);
+    const float tFar = farWall(local, direction, a, boundRadiusSquared);
+    if (tFar <= 0.0f) return -1.0f;
+    if (viewHull.ready && hullMisses(viewHull, local, direction, tFar)) return missedHull();
+    if (!viewHullsBelow) return intersectChildren(local, direction, a, tFar);
+    return intersectSeenChildren(local, direction, a, tFar, 0xFF);
+}
+
+float CsgGroup::missedHull()
+{
+    // A ray that passes the hull finds no valid child hit below tFar (compound/group_hull.h): the
+    // children's loop would end with lastHit -1 and -1, having written only their hit records.
+    lastHit = -1;
+    return -1.0f;
+}
+
+float CsgGroup::intersectSeenChildren(const Vec3& local, const Vec3& direction, float a, float tFar, uint8_t seen)
+{
+    return nearestChild<true>(local, direction, a, tFar, seen);
+}
+
+template <bool masked>
+float CsgGroup::nearestChild(const Vec3& local, const Vec3& direction, float a, float tFar, uint8_t seen)
+{
+    // A child left out of seen is one that would miss before writing anything: a miss here too.
+    auto unseen = [seen](int i) { return masked && ((seen >> i) & 1) == 0; };
+
     // Strictly nearer only: of equal distances the lower index wins, and nothing at or beyond the
     // far wall of the bounding sphere is ever chosen. The clip tests change nothing, so they run
     // only for a child nearer than the best valid one so far.
@@ -87,7 +130,7 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
         float best = tFar;
         for (int i = 0; i < childCount; ++i) {
             SceneObject& child = *children[i];
-            if ((child.enabled & 0xFF) == 0) continue;
+            if ((child.enabled & 0xFF) == 0 || unseen(i)) continue;
             const float t = child.intersect(local, direction);
             if (t > 0.0f && t < best && insideClips(*this, i)) {
                 best = t;
@@ -102,9 +145,11 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
         float best = tFar;
         for (int i = 0; i < childCount; ++i) {
             CsgGroup& child = static_cast<CsgGroup&>(*children[i]);
-            if (!child.CsgGroup::isEnabled()) continue;
+            if (unseen(i) || !child.CsgGroup::isEnabled()) continue;
             // CsgGroup::intersect along the same direction, whose a is already known.
-            const float t = child.intersectWithin(local, direction, a);
+            const float t = masked && (child.viewHull.ready || child.viewHullsBelow)
+                                ? child.intersectWithinSeen(local, direction, a)
+                                : child.intersectWithin(local, direction, a);
             if (t > 0.0f && t < best && child.CsgGroup::isEnabled() && insideClips(*this, i)) {
                 best = t;
                 lastHit = i;
@@ -119,8 +164,10 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
         float best = tFar;
         for (int i = 0; i < childCount; ++i) {
             SceneObject& child = *children[i];
-            if (!childEnabled(child)) continue;  // a child not asked is a miss
-            const float t = child.intersect(local, direction);
+            if (unseen(i) || !childEnabled(child)) continue;  // a child not asked is a miss
+            const float t = masked && childClass(child) == ChildClass::Group
+                                ? static_cast<CsgGroup&>(child).intersectSeen(local, direction, 0xFF)
+                                : child.intersect(local, direction);
             // isValidHit without asking a plain child's flag again: its intersect never writes it.
             if (t > 0.0f && t < best && (childClass(child) != ChildClass::Group || childEnabled(child)) &&
                 insideClips(*this, i)) {
@@ -134,7 +181,7 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
     float distances[kMaxGroupChildren];
     for (int i = 0; i < childCount; ++i) {
         distances[i] = -1.0f;  // a child not asked is a miss
-        if (childEnabled(*children[i])) distances[i] = children[i]->intersect(local, direction);
+        if (!unseen(i) && childEnabled(*children[i])) distances[i] = children[i]->intersect(local, direction);
     }
     lastHit = -1;
     float best = tFar;

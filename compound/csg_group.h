@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "compound/group_hull.h"
 #include "raytrace/scene_object.h"
 #include "raytrace/vec3.h"
 
@@ -72,6 +73,15 @@ public:
     // The children's part of intersect, for a ray in the group frame that enters the bounding
     // sphere with its far wall at tFar > 0 (a as above).
     [[gnu::noinline]] float intersectChildren(const Vec3& local, const Vec3& direction, float a, float tFar);
+    // intersect with the children whose bit in seen is clear taken as misses, unasked, and with
+    // viewHull asked first here and in every nested group: the same answer and the same lastHit
+    // where every such child's own intersect would return -1 before writing anything (a view ray
+    // that surely misses a nested group's bounding sphere, raytrace/view_culling.h) and every
+    // viewHull is this group's hull as it stands; only the children's hit records may then be
+    // left unwritten, which no later question reads.
+    float intersectSeen(const Vec3& origin, const Vec3& direction, uint8_t seen);
+    // intersectWithin the same way (all children seen).
+    float intersectWithinSeen(const Vec3& origin, const Vec3& direction, float a);
     // Whether the child's hit from the last intersect counts: the child is enabled and its hit
     // point lies inside every sibling on its clip list. Changes nothing.
     bool isValidHit(int child);
@@ -94,6 +104,10 @@ public:
     int32_t clipLists[kMaxGroupChildren][kMaxClipEntries] = {};
     float boundRadiusSquared = 0.0f;  // bounding sphere about position
     int32_t lastHit = -1;
+    // hullOf(*this) as the view rays of one render call meet it, readied by the view planner for
+    // that call and read by intersectSeen alone; not ready where no planner has readied it.
+    ViewHull viewHull;
+    bool viewHullsBelow = false;  // some child group, or a group below it, has its view hull ready
 
     // The exact classes of the children the shadow question traces without their hit records,
     // looked up once, on first use (Virtual: asked through the virtual calls).
@@ -117,6 +131,12 @@ public:
 
 private:
     void lookUpLeafShapes();
+    // intersectChildren, the children whose bit in seen is clear taken as misses where masked.
+    template <bool masked>
+    float nearestChild(const Vec3& local, const Vec3& direction, float a, float tFar, uint8_t seen);
+    float missedHull();
+    [[gnu::noinline]] float intersectSeenChildren(const Vec3& local, const Vec3& direction, float a, float tFar,
+                                                  uint8_t seen);
 
     // Whether every child's contains() reads only the child's fixed shape (Fixed...), and then
     // whether the children are all plain ones or all groups; looked up once, on first use.
