@@ -286,18 +286,21 @@ void CsgGroup::lookUpLeafShapes()
     leafShapesKnown = true;
 }
 
-// Why a shadow segment wholly beyond a slab plane has no valid child hit. Take the plane q: x = X
-// facing +x (it contains p.x < X), and a segment o + t d (the group frame) whose x lies above
-// X + m for every t in [0, 1], m = 2.5e-7 (|o.x| + |o.x + d.x|). The group counts only hits with
-// 0 < t < bound <= 1. (1) A child that has q on its clip list: its hit point's x is
-// fl(o.x + t d.x) (the product exact in double, the sum rounded to double, then to float), within
-// 1.2e-7 of |o.x + t d.x| <= |o.x| + |o.x + d.x| of a value above X + m, so above X: q does not
-// contain it and the hit does not count. (2) A plane x = X' <= X (q itself among them): the
-// segment lies wholly above X', so its t = fl(fl(X' - o.x) / d.x) is not positive (d.x >= 0; the
-// numerator is below 0, and d.x = 0 is a miss) or, for d.x < 0, at least 1 (X' - o.x < d.x and
-// rounding keeps the order): no t below bound. So where every child is one of these, a segment
-// above X + m has no valid child hit; mirrored for a plane facing -x, and for y and z. The planes'
-// positions and normals are read when the slabs are formed, once per render call.
+// Why a shadow segment that passes no point within every slab has no valid child hit. The group
+// counts only hits with 0 < t < bound <= 1 along o + t d (the group frame). Take a slab plane q:
+// x = X facing +x (it contains p.x < X); every child is clipped by q or is a plane x = X' <= X
+// (q itself among them). (1) A child clipped by q: its hit point's x is fl(o.x + t d.x) (the
+// product exact in double, the sum rounded to double, then to float), within 6e-8 (|o.x| + |d.x|)
+// of the exact o.x + t d.x, and below X where it counts: so o.x + t d.x < X + m,
+// m = 2.5e-7 (|o.x| + |d.x| + |low| + |high|). (2) A plane x = X': its t is
+// fl(fl(X' - o.x) / d.x), within 1.2e-7 of the exact quotient, so o.x + t d.x lies within
+// 1.2e-7 |X' - o.x| < m of X' <= X. Mirrored for a plane facing -x, and for y and z. So the t of a
+// valid hit lies in [0, 1] and, on every axis, where o + t d is within the slab widened by m: the
+// quotients (low - m - o.x) / d.x and (high + m - o.x) / d.x bound that set to a few 2^-53 of
+// their size, and where those intervals and [0, 1] have no t in common (by more than that), no
+// child hit counts. With one slab this is the segment lying wholly beyond a plane (no quotient
+// needed). The planes' positions and normals are read when the slabs are formed, once per render
+// call.
 void CsgGroup::formShadowSlabs()
 {
     if (!leafShapesKnown) lookUpLeafShapes();
@@ -335,27 +338,53 @@ void CsgGroup::formShadowSlabs()
         slabAxes[slabAxisCount] = static_cast<uint8_t>(axis);
         slabLow[slabAxisCount] = low;
         slabHigh[slabAxisCount] = high;
+        slabSize[slabAxisCount] = (low == -INFINITY ? 0.0 : std::fabs(low)) + (high == INFINITY ? 0.0 : std::fabs(high));
         ++slabAxisCount;
     }
 }
 
 namespace {
 
-// Whether the segment local + t direction, 0 <= t <= 1, lies wholly beyond a slab plane of the group.
+// Whether no point of the segment local + t direction, 0 <= t <= 1, lies within every slab of
+// the group, each widened by its margin: then no child hit counts.
 inline bool outsideSlabs(const CsgGroup& group, const Vec3& local, const Vec3& direction)
 {
     const float* o = &local.x;
     const float* d = &direction.x;
+    if (group.slabAxisCount == 1) {
+        // One slab: the segment lies wholly beyond one of its planes, without the quotients.
+        const int axis = group.slabAxes[0];
+        const double start = o[axis];
+        const double end = start + double(d[axis]);
+        const double margin = 2.5e-7 * (std::fabs(start) + std::fabs(double(d[axis])) + group.slabSize[0]);
+        const double low = start < end ? start : end;
+        const double high = start < end ? end : start;
+        return low > group.slabHigh[0] + margin || high < group.slabLow[0] - margin;
+    }
+    double enter = 0.0, exit = 1.0;
     for (int k = 0; k < group.slabAxisCount; ++k) {
         const int axis = group.slabAxes[k];
         const double start = o[axis];
-        const double end = start + double(d[axis]);
-        const double margin = 2.5e-7 * (std::fabs(start) + std::fabs(end));
-        const double low = start < end ? start : end;
-        const double high = start < end ? end : start;
-        if (low > group.slabHigh[k] + margin || high < group.slabLow[k] - margin) return true;
+        const double step = d[axis];
+        const double margin = 2.5e-7 * (std::fabs(start) + std::fabs(step) + group.slabSize[k]);
+        const double low = group.slabLow[k] - margin;
+        const double high = group.slabHigh[k] + margin;
+        if (step == 0.0) {
+            if (start < low || start > high) return true;
+            continue;
+        }
+        double t0 = (low - start) / step;
+        double t1 = (high - start) / step;
+        if (step < 0.0) {
+            const double swap = t0;
+            t0 = t1;
+            t1 = swap;
+        }
+        if (t0 > enter) enter = t0;
+        if (t1 < exit) exit = t1;
     }
-    return false;
+    // The quotients are off by a few 2^-53 of their size at most.
+    return enter - exit > 1e-9 * (1.0 + std::fabs(enter) + std::fabs(exit));
 }
 
 }  // namespace

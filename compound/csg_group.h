@@ -125,6 +125,7 @@ public:
     int32_t slabAxisCount = 0;
     double slabLow[3] = {};
     double slabHigh[3] = {};
+    double slabSize[3] = {};  // |low| + |high| of the finite ones
     // Forms the slab planes from the children as they stand; the shadow planner calls it once
     // per render call, for every group it plans (the positions stay put during a call).
     void formShadowSlabs();
