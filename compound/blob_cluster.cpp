@@ -88,11 +88,12 @@ InfluenceSpan influenceSpan(const Vec3& toBall, const Vec3& d, double A)
 // whose float discriminant is negative. With u = 2^-24, B = toBall . d and C = toBall . toBall
 // exact (toBall the same floats here, a float difference being the float of the double one),
 // D = B^2 - a (C - 16): the plain loop's double b^2 - a (c - 16) lies within u (3.01 a C + 1e-6 a)
-// of D, and the float form F here, rounded at every step, within u (12.01 a C + 32.01 a) of D
-// once F is divided by 1 + u. So F < -(a (c' + 16) 2^-19 + 1e-30), over twice both errors and
-// far above the smallest float, makes the plain discriminant a negative float (not a -0). A
-// value that overflows is inf or NaN and fails the test (the margin overflows first); an
-// underflow adds far less than the margin's spare.
+// of D. The float form here before its last rounding lies within u (12.01 a C + 32.01 a) of D,
+// and a negative F, its rounding, is at most it times 1 + u. So F < -(a (c' + 16) 2^-19 + 1e-30),
+// a margin over twice both errors and far above the smallest float, makes the plain
+// discriminant a negative float (not a -0). A value that overflows is inf or NaN and fails the
+// test (a (c' + 16) overflows no later than a (c' - 16)); an underflow adds far less than the
+// margin's spare.
 typedef float FourFloats __attribute__((vector_size(16)));
 typedef int32_t FourInts __attribute__((vector_size(16)));
 
@@ -142,7 +143,7 @@ inline bool meetsBound(const Vec3& o, const Vec3& d, const Vec3& position, Vec3&
     return (std::sqrt(double(disc)) - double(b)) / double(a) > 0.0;
 }
 
-template <bool shadowOnly, bool toTheEnd>
+template <bool shadowOnly>
 float BlobCluster::march(const Vec3& origin, const Vec3& direction, const Vec3& local, float a)
 {
     const Vec3 o = origin;
@@ -200,13 +201,50 @@ float BlobCluster::march(const Vec3& origin, const Vec3& direction, const Vec3& 
     // tFar is at least the exit of the ball that gives tNear, itself at least its entry, so the
     // steps' t never decrease (each rounding is monotonic): past t = 1 no crossing can block a
     // shadow ray. (An infinite tFar gives a NaN t at step 0, which ends a shadow ray's march too.)
+    const auto stepT = [&](int j) {
+        return static_cast<float>(double(tNear) + (double(tFar) - double(tNear)) * double(j) * double(kStepFraction));
+    };
+    // Whether the field at t passes the threshold: the march's step without the normal.
+    const auto fieldPasses = [&](float t) {
+        float fieldSum = 0.0f;
+        for (int m = 0; m < marchCount; ++m) {
+            if (double(t) < spans[m].low || double(t) > spans[m].high) continue;  // q >= 16 there
+            const Vec3 sample = pointAlong(Vec3{toBallX[m], toBallY[m], toBallZ[m]}, t, d);
+            const float q = sample.dot(sample);
+            if (!(q < kInfluenceRadiusSquared)) continue;
+            const float w = static_cast<float>(double(kInfluenceRadiusSquared) - double(q));
+            fieldSum = static_cast<float>(double(fieldSum) + double(w) * double(w));
+            if (fieldSum > kThreshold) return true;
+        }
+        return false;
+    };
+    if (shadowOnly) {
+        // A shadow ray asks only whether the first crossing lies before t = 1, and any step with
+        // t < 1 whose field passes the threshold says yes (the first crossing is at it or before
+        // it, and every t is at least tNear > 0). Blocked rays mostly cross at the step nearest
+        // the closest approach to the ball with the highest peak: that step is asked first.
+        int strongest = 0;
+        for (int m = 1; m < marchCount; ++m) {
+            if (spans[m].peak > spans[strongest].peak) strongest = m;
+        }
+        const double vertex = 0.5 * (spans[strongest].low + spans[strongest].high);
+        const double steps = (vertex - double(tNear)) / ((double(tFar) - double(tNear)) * double(kStepFraction));
+        if (steps >= 0.0 && steps <= double(kMarchSteps - 1)) {  // not for infinite or NaN ends
+            const float t = stepT(static_cast<int>(steps + 0.5));
+            if (t < 1.0f && fieldPasses(t)) return t;
+        }
+    }
 
     // March; the normal gathers every contribution up to the crossing, not just the last sample.
     // It is summed here and written to the hit record only at a crossing: a miss writes nothing.
     float normalX = 0.0f, normalY = 0.0f, normalZ = 0.0f;
     for (int j = 0; j < kMarchSteps; ++j) {
-        const float t = static_cast<float>(double(tNear) + (double(tFar) - double(tNear)) * double(j) * double(kStepFraction));
-        if (shadowOnly && !toTheEnd && !(t < 1.0f)) return -1.0f;
+        const float t = stepT(j);
+        if (shadowOnly) {
+            if (!(t < 1.0f)) return -1.0f;
+            if (fieldPasses(t)) return t;
+            continue;
+        }
         float fieldSum = 0.0f;
         bool havePoint = false;
         Vec3 point;  // the sample point in the world frame, formed once per step when needed
@@ -217,24 +255,21 @@ float BlobCluster::march(const Vec3& origin, const Vec3& direction, const Vec3& 
             const float q = sample.dot(sample);
             if (!(q < kInfluenceRadiusSquared)) continue;
             const float w = static_cast<float>(double(kInfluenceRadiusSquared) - double(q));
-            if (!shadowOnly) {
-                if (!havePoint) {
-                    point = pointAlong(o, t, d);
-                    havePoint = true;
-                }
-                const Vec3 outward = difference(difference(point, centres[i]), position);
-                const float outwardLength = outward.length();
-                // A sample exactly on a ball centre has no outward direction: that share is skipped.
-                if (outwardLength > 0.0f) {
-                    const double weight = double(w) / double(outwardLength);
-                    normalX = static_cast<float>(double(normalX) + double(outward.x) * weight);
-                    normalY = static_cast<float>(double(normalY) + double(outward.y) * weight);
-                    normalZ = static_cast<float>(double(normalZ) + double(outward.z) * weight);
-                }
+            if (!havePoint) {
+                point = pointAlong(o, t, d);
+                havePoint = true;
+            }
+            const Vec3 outward = difference(difference(point, centres[i]), position);
+            const float outwardLength = outward.length();
+            // A sample exactly on a ball centre has no outward direction: that share is skipped.
+            if (outwardLength > 0.0f) {
+                const double weight = double(w) / double(outwardLength);
+                normalX = static_cast<float>(double(normalX) + double(outward.x) * weight);
+                normalY = static_cast<float>(double(normalY) + double(outward.y) * weight);
+                normalZ = static_cast<float>(double(normalZ) + double(outward.z) * weight);
             }
             fieldSum = static_cast<float>(double(fieldSum) + double(w) * double(w));
             if (fieldSum > kThreshold) {
-                if (shadowOnly) return t;
                 hitPoint = point;
                 hitNormal.set(normalX, normalY, normalZ);
                 // Only a crossing on a ball centre with nothing sampled before it leaves no
@@ -254,7 +289,7 @@ float BlobCluster::intersect(const Vec3& o, const Vec3& d)
     Vec3 local;
     float a;
     if (!meetsBound(o, d, position, local, a)) return -1.0f;
-    return march<false, true>(o, d, local, a);
+    return march<false>(o, d, local, a);
 }
 
 bool BlobCluster::blocks(const Vec3& o, const Vec3& d)
@@ -262,6 +297,6 @@ bool BlobCluster::blocks(const Vec3& o, const Vec3& d)
     Vec3 local;
     float a;
     if (!meetsBound(o, d, position, local, a)) return false;
-    const float t = march<true, false>(o, d, local, a);
+    const float t = march<true>(o, d, local, a);
     return t > 0.0f && t < 1.0f;
 }

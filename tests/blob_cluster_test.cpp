@@ -207,7 +207,7 @@ TEST(BlobCluster, MarchGivesThePlainMarchsBitsAndShadowAnswers)
     std::mt19937 random(5);
     std::uniform_real_distribution<float> around(-40.0f, 40.0f);
     std::uniform_real_distribution<float> near(-14.0f, 14.0f);
-    int hits = 0;
+    int hits = 0, blocked = 0;
     for (int32_t time : {0, 91000, 260000, 455000, 600000}) {
         blob.animate(time);
         for (int ray = 0; ray < 3000; ++ray) {
@@ -218,9 +218,11 @@ TEST(BlobCluster, MarchGivesThePlainMarchsBitsAndShadowAnswers)
             bool hit = false;
             ASSERT_TRUE(givesThePlainBits(blob, o, d, hit)) << "time " << time << " ray " << ray;
             hits += hit;
+            blocked += blob.blocks(o, d);
         }
     }
     EXPECT_GT(hits, 1000);
+    EXPECT_GT(blocked, 300) << "shadow rays that cross before t = 1";
 }
 
 // Balls are turned away four at a time by a float test with a margin; a ball the ray only just
