@@ -127,11 +127,9 @@ inline unsigned ballsNotSurelyMissed(const Vec3* centre, const Vec3& local, cons
     return laneBits(disc < -margin) ^ 15u;
 }
 
-}  // namespace
-
 // Whether the ray meets the bound sphere ahead of its origin, with local = origin - position and
-// a = d . d as the march takes them.
-inline bool meetsBound(const Vec3& o, const Vec3& d, const Vec3& position, Vec3& local, float& a)
+// a = d . d (then not 0) as the march takes them.
+bool meetsBound(const Vec3& o, const Vec3& d, const Vec3& position, Vec3& local, float& a)
 {
     local = difference(o, position);
     a = d.dot(d);
@@ -142,6 +140,8 @@ inline bool meetsBound(const Vec3& o, const Vec3& d, const Vec3& position, Vec3&
     if (disc <= 0.0f) return false;
     return (std::sqrt(double(disc)) - double(b)) / double(a) > 0.0;
 }
+
+}  // namespace
 
 template <bool shadowOnly>
 float BlobCluster::march(const Vec3& origin, const Vec3& direction, const Vec3& local, float a)
