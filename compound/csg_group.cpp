@@ -301,10 +301,64 @@ void CsgGroup::lookUpLeafShapes()
 // child hit counts. With one slab this is the segment lying wholly beyond a plane (no quotient
 // needed). The planes' positions and normals are read when the slabs are formed, once per render
 // call.
+// Why no child hit counts where, over the t of the segment o + t d within the widened slab along
+// the hole's axis (those t, clamped to [0, 1], hold every hit that can count: the slab proof below),
+// the segment stays inside the hole by m = 1e-6 (|o'| + R)^2 / ri + 1e-6 (|o'| + |d'| + |X| + R)
+// (o' = o - X and d' across the axis, X the axis point, ri the hole's radius, R the largest
+// cylinder's; the farthest point of that stretch from the axis is one of its ends, the squared
+// distance being convex in t). Every child is clipped by the inner cylinder q (which contains
+// only what is outside the hole) or is an outer cylinder about the same axis with radius
+// rc >= ri, and the cylinders are clipped by both slab planes. (1) A child clipped by q: its hit
+// point is rounded from a point of that stretch, within 1e-7 (|o'| + |d'| + |X|) across the axis,
+// so inside the hole: q does not contain it. (2) A cylinder (q or an outer one): its root is the
+// root tau of its quadratic with the float a and b (whose points lie within
+// 5e-7 (|o'| + rc)^2 / rc of its circle) moved by the roundings of disc, sqrt and quotient; the
+// line passes the axis within ri - m, so disc >= a ri m / 2 and the move is below
+// 3e-7 (|o'| + rc) along the line, and the cylinder's origin is off the group's by 1e-7 (|o'| + |X|):
+// the hit point lies within m of radius rc >= ri, so outside the stretch, so outside the widened
+// slab, and a slab plane does not contain it.
+void CsgGroup::findHole(int axis, double low, double high)
+{
+    const LeafShape inner = axis == 1 ? LeafShape::InnerCylinderY : LeafShape::InnerCylinderZ;
+    const LeafShape outer = axis == 1 ? LeafShape::CylinderY : LeafShape::CylinderZ;
+    const int u = 0, v = axis == 1 ? 2 : 1;
+    for (int q = 0; q < childCount; ++q) {
+        if (leafShapes[q] != inner) continue;
+        const float* point = &children[q]->position.x;
+        const float r2 = axis == 1 ? static_cast<const InnerCylinderY&>(*children[q]).radiusSquared
+                                   : static_cast<const InnerCylinderZ&>(*children[q]).radiusSquared;
+        double reach = std::sqrt(double(r2));
+        bool hides = r2 > 0.0f;
+        for (int c = 0; c < childCount && hides; ++c) {
+            if (c == q) continue;
+            bool clippedByQ = false;
+            for (int j = 0; j < clipCounts[c]; ++j) clippedByQ = clippedByQ || clipLists[c][j] == q;
+            if (clippedByQ) continue;
+            const float* other = &children[c]->position.x;
+            const float otherR2 = leafShapes[c] != outer ? 0.0f
+                                : axis == 1 ? static_cast<const CylinderY&>(*children[c]).radiusSquared
+                                            : static_cast<const CylinderZ&>(*children[c]).radiusSquared;
+            hides = leafShapes[c] == outer && other[u] == point[u] && other[v] == point[v] && otherR2 >= r2;
+            if (hides && std::sqrt(double(otherR2)) > reach) reach = std::sqrt(double(otherR2));
+        }
+        if (!hides || !(reach < 1e15)) continue;
+        holeAxis = static_cast<uint8_t>(1 + axis);
+        holeU = point[u];
+        holeV = point[v];
+        holeRadius = std::sqrt(double(r2));
+        holeReach = reach;
+        holeLow = low;
+        holeHigh = high;
+        holeSize = std::fabs(low) + std::fabs(high);
+        return;
+    }
+}
+
 void CsgGroup::formShadowSlabs()
 {
     if (!leafShapesKnown) lookUpLeafShapes();
     slabAxisCount = 0;
+    holeAxis = 0;
     for (int i = 0; i < childCount; ++i) {
         if (leafShapes[i] == LeafShape::Virtual || leafShapes[i] == LeafShape::Group) return;
     }
@@ -335,6 +389,7 @@ void CsgGroup::formShadowSlabs()
             if (!facingUp && place > low) low = place;
         }
         if (low == -INFINITY && high == INFINITY) continue;
+        if (low != -INFINITY && high != INFINITY && axis != 0) findHole(axis, low, high);
         slabAxes[slabAxisCount] = static_cast<uint8_t>(axis);
         slabLow[slabAxisCount] = low;
         slabHigh[slabAxisCount] = high;
@@ -388,6 +443,47 @@ inline bool outsideSlabs(const CsgGroup& group, const Vec3& local, const Vec3& d
     return enter - exit > 1e-9 * (1.0 + std::fabs(enter) + std::fabs(exit));
 }
 
+// Whether the stretch of the segment within the widened slab along the hole's axis stays inside
+// the hole by the margin (the proof at findHole): then no child hit counts.
+inline bool holeHides(const CsgGroup& group, const Vec3& local, const Vec3& direction)
+{
+    const float* o = &local.x;
+    const float* d = &direction.x;
+    const int axis = group.holeAxis - 1;
+    const int u = 0, v = axis == 1 ? 2 : 1;
+    const double start = o[axis];
+    const double step = d[axis];
+    double from = 0.0, to = 1.0;
+    if (step != 0.0) {
+        const double margin = 2.5e-7 * (std::fabs(start) + std::fabs(step) + group.holeSize);
+        double t0 = (group.holeLow - margin - start) / step;
+        double t1 = (group.holeHigh + margin - start) / step;
+        if (step < 0.0) {
+            const double swap = t0;
+            t0 = t1;
+            t1 = swap;
+        }
+        const double slack = 1e-9 * (1.0 + std::fabs(t0) + std::fabs(t1));
+        if (t0 - slack > from) from = t0 - slack;
+        if (t1 + slack < to) to = t1 + slack;
+        if (!(from <= to)) return false;  // the slab test has its own word on that
+    }
+    const double ou = double(o[u]) - group.holeU, ov = double(o[v]) - group.holeV;
+    const double du = d[u], dv = d[v];
+    const double across = std::fabs(ou) + std::fabs(ov);  // at least |o'|
+    const double acrossD = std::fabs(du) + std::fabs(dv);
+    const double reach = across + group.holeReach;
+    const double margin = 1e-6 * reach * reach / group.holeRadius +
+                          1e-6 * (across + acrossD + std::fabs(group.holeU) + std::fabs(group.holeV) + group.holeReach);
+    if (!(margin < group.holeRadius)) return false;
+    const double inside = group.holeRadius - margin;
+    // The squared distances are formed in double, off by far less than the slack.
+    const double limit = inside * inside - 1e-14 * (across + acrossD) * (across + acrossD);
+    const double u0 = ou + from * du, v0 = ov + from * dv;
+    const double u1 = ou + to * du, v1 = ov + to * dv;
+    return u0 * u0 + v0 * v0 < limit && u1 * u1 + v1 * v1 < limit;
+}
+
 }  // namespace
 
 bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, float limit,
@@ -406,6 +502,7 @@ bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, 
     // The bounding sphere's test of intersectWithin.
     const Vec3 local = difference(origin, position);
     if (slabAxisCount > 0 && outsideSlabs(*this, local, direction)) return false;
+    if (holeAxis != 0 && holeHides(*this, local, direction)) return false;
     const float tFar = farWall(local, direction, a, boundRadiusSquared);
     if (tFar <= 0.0f) return false;
     // intersectWithin returns the nearest valid child hit below tFar, and that is below limit

@@ -126,12 +126,19 @@ public:
     double slabLow[3] = {};
     double slabHigh[3] = {};
     double slabSize[3] = {};  // |low| + |high| of the finite ones
+    // Where the slab along y or z has both planes and an inner cylinder along that axis holds a
+    // hole every valid hit lies outside of (see holeHides in csg_group.cpp): 1 + the axis, else 0;
+    // the hole's axis point across the axis, its radius, and the largest outer cylinder's radius.
+    uint8_t holeAxis = 0;
+    double holeU = 0.0, holeV = 0.0, holeRadius = 0.0, holeReach = 0.0;
+    double holeLow = 0.0, holeHigh = 0.0, holeSize = 0.0;
     // Forms the slab planes from the children as they stand; the shadow planner calls it once
     // per render call, for every group it plans (the positions stay put during a call).
     void formShadowSlabs();
 
 private:
     void lookUpLeafShapes();
+    void findHole(int axis, double low, double high);
     // intersectChildren, the children whose bit in seen is clear taken as misses where masked.
     template <bool masked>
     float nearestChild(const Vec3& local, const Vec3& direction, float a, float tFar, uint8_t seen);

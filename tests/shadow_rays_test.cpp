@@ -14,6 +14,7 @@
 #include "compound/shadow_rays.h"
 #include "driver/film.h"
 #include "driver/scene_setup.h"
+#include "raytrace/cylinder.h"
 #include "raytrace/renderer.h"
 #include "raytrace/scene_queries.h"
 #include "raytrace/shadow_cone.h"
@@ -375,4 +376,56 @@ TEST(ShadowRays, SlabsLeaveTheGroupQuestionAsItWasAtTheSurfaces)
     loose.formShadowSlabs();
     const Vec3 from{3.0f, 0.0f, 0.0f}, across{3.0f, 0.5f, 0.0f};
     EXPECT_TRUE(loose.blocksWithin(from, across, across.dot(across), 1.0f));
+}
+
+// The hole of a ring (and of the ring quarters): segments that end inside the hole, just short of
+// the inner wall or at the axis, from all around, give what intersect gives, and the hole rules
+// out most of those that pass it.
+TEST(ShadowRays, HoleLeavesTheGroupQuestionAsItWas)
+{
+    std::mt19937 random(2325);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    for (int32_t kind : {Ring, RingQuarterA, RingQuarterD}) {
+        CsgGroup group(1.0f, -2.0f, 3.0f, kind);
+        group.formShadowSlabs();
+        ASSERT_NE(group.holeAxis, 0) << "kind " << kind;
+        const int axis = group.holeAxis - 1;
+        int blocked = 0, open = 0;
+        for (int ray = 0; ray < 20000; ++ray) {
+            // The end: inside the hole at a radius up to just short of the wall, within the faces.
+            const double radius = group.holeRadius * (ray % 3 == 0 ? fraction(random) : 1.0 - std::pow(10.0, -7.0 + 6.0 * fraction(random)));
+            const double angle = 3.14159265358979 * unit(random);
+            double end[3];
+            end[axis] = 2.0 * unit(random);
+            end[0] = group.holeU + radius * std::cos(angle);
+            end[axis == 1 ? 2 : 1] = group.holeV + radius * std::sin(angle);
+            const Vec3 target{float(1.0 + end[0]), float(-2.0 + end[1]), float(3.0 + end[2])};
+            const double far = std::pow(10.0, 0.3 + 3.0 * fraction(random));
+            const Vec3 origin{float(target.x + far * unit(random)), float(target.y + far * unit(random)),
+                              float(target.z + far * unit(random))};
+            const Vec3 toward = difference(target, origin);
+            const float t = group.intersect(origin, toward);
+            const bool full = t > 0.0f && t < 1.0f;
+            ASSERT_EQ(group.blocksWithin(origin, toward, toward.dot(toward), 1.0f), full) << "kind " << kind;
+            ++(full ? blocked : open);
+        }
+        EXPECT_GT(blocked, 1000) << "kind " << kind;
+        EXPECT_GT(open, 1000) << "kind " << kind;
+    }
+
+    // A child in the hole that the inner cylinder does not clip: no hole then.
+    CsgGroup filled(0.0f, 0.0f, 0.0f, -1);
+    filled.children[filled.childCount++] = new PlaneZ(-3.0f, -1);
+    filled.children[filled.childCount++] = new PlaneZ(3.0f, 1);
+    filled.children[filled.childCount++] = new CylinderZ(0.0f, 0.0f, 16.0f);
+    filled.children[filled.childCount++] = new InnerCylinderZ(0.0f, 0.0f, 12.0f);
+    filled.children[filled.childCount++] = new Sphere(0.0f, 0.0f, 0.0f, 2.0f);
+    const int faces[] = {2, 3}, walls[] = {0, 1};
+    for (int child : {0, 1}) filled.setClipList(child, 2, faces);
+    for (int child : {2, 3, 4}) filled.setClipList(child, 2, walls);
+    filled.boundRadiusSquared = 1089.0f;
+    filled.formShadowSlabs();
+    const Vec3 from{0.0f, 0.0f, 40.0f}, toCentre{0.0f, 0.0f, -40.0f};
+    EXPECT_TRUE(filled.blocksWithin(from, toCentre, toCentre.dot(toCentre), 1.0f));
 }
