@@ -35,8 +35,9 @@ public:
     int32_t ballCount = 8;
 
 private:
-    // intersect (the hit record written only at a crossing), or with shadowOnly its t alone
-    // without the hit record (up to t = 1 unless toTheEnd).
-    template <bool shadowOnly, bool toTheEnd>
-    float march(const Vec3& origin, const Vec3& direction);
+    // intersect past the bound test (the hit record written only at a crossing), or with
+    // shadowOnly, without the hit record, a t with 0 < t < 1 exactly where intersect's is, else
+    // -1. local is origin - position, a = direction . direction.
+    template <bool shadowOnly>
+    float march(const Vec3& origin, const Vec3& direction, const Vec3& local, float a);
 };

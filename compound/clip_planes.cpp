@@ -11,15 +11,11 @@ Plane::Plane(const Vec3& point, const Vec3& direction)
 
 float Plane::intersect(const Vec3& origin, const Vec3& direction)
 {
-    const float denominator = normal.dot(direction);
-    if (denominator == 0.0f) return -1.0f;
-    const float t = static_cast<float>((double(offset) - double(normal.dot(origin))) / double(denominator));
+    const float t = distance(origin, direction);
     if (!(t > 0.0f)) return -1.0f;
     hitPoint = pointAlong(origin, t, direction);
     return t;
 }
-
-bool Plane::contains(const Vec3& point) { return normal.dot(point) < offset; }
 
 PlaneX::PlaneX(float x, int32_t side)
 {
@@ -29,16 +25,10 @@ PlaneX::PlaneX(float x, int32_t side)
 
 float PlaneX::intersect(const Vec3& origin, const Vec3& direction)
 {
-    if (direction.x == 0.0f) return -1.0f;
-    const float t = static_cast<float>((double(position.x) - double(origin.x)) / double(direction.x));
+    const float t = distance(origin, direction);
     if (!(t > 0.0f)) return -1.0f;
     hitPoint = pointAlong(origin, t, direction);
     return t;
-}
-
-bool PlaneX::contains(const Vec3& point)
-{
-    return (double(point.x) - double(position.x)) * double(hitNormal.x) < 0.0;
 }
 
 PlaneZ::PlaneZ(float z, int32_t side)
@@ -49,14 +39,8 @@ PlaneZ::PlaneZ(float z, int32_t side)
 
 float PlaneZ::intersect(const Vec3& origin, const Vec3& direction)
 {
-    if (direction.z == 0.0f) return -1.0f;
-    const float t = static_cast<float>((double(position.z) - double(origin.z)) / double(direction.z));
+    const float t = distance(origin, direction);
     if (!(t > 0.0f)) return -1.0f;
     hitPoint = pointAlong(origin, t, direction);
     return t;
-}
-
-bool PlaneZ::contains(const Vec3& point)
-{
-    return (double(point.z) - double(position.z)) * double(hitNormal.z) < 0.0;
 }

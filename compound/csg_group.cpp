@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "compound/child_dispatch.h"
+#include "compound/clip_surfaces.h"
 #include "compound/csg_kinds.h"
+#include "raytrace/cylinder.h"
+#include "raytrace/plane_y.h"
+#include "raytrace/shadow_cone.h"
+#include "raytrace/sphere.h"
 
 CsgGroup::CsgGroup(float x, float y, float z, int32_t kind)
 {
@@ -71,6 +77,49 @@ float CsgGroup::intersectWithin(const Vec3& origin, const Vec3& direction, float
 
 float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, float a, float tFar)
 {
+    return nearestChild<false>(local, direction, a, tFar, 0xFF);
+}
+
+float CsgGroup::intersectSeen(const Vec3& origin, const Vec3& direction, uint8_t seen)
+{
+    const float a = direction.dot(direction);
+    const Vec3 local = difference(origin, position);
+    const float tFar = farWall(local, direction, a, boundRadiusSquared);
+    if (tFar <= 0.0f) return -1.0f;
+    if (viewHull.ready && hullMisses(viewHull, local, direction, tFar)) return missedHull();
+    if (seen == 0xFF && !viewHullsBelow) return intersectChildren(local, direction, a, tFar);
+    return intersectSeenChildren(local, direction, a, tFar, seen);
+}
+
+float CsgGroup::intersectWithinSeen(const Vec3& origin, const Vec3& direction, float a)
+{
+    const Vec3 local = difference(origin, position);
+    const float tFar = farWall(local, direction, a, boundRadiusSquared);
+    if (tFar <= 0.0f) return -1.0f;
+    if (viewHull.ready && hullMisses(viewHull, local, direction, tFar)) return missedHull();
+    if (!viewHullsBelow) return intersectChildren(local, direction, a, tFar);
+    return intersectSeenChildren(local, direction, a, tFar, 0xFF);
+}
+
+float CsgGroup::missedHull()
+{
+    // A ray that passes the hull finds no valid child hit below tFar (compound/group_hull.h): the
+    // children's loop would end with lastHit -1 and -1, having written only their hit records.
+    lastHit = -1;
+    return -1.0f;
+}
+
+float CsgGroup::intersectSeenChildren(const Vec3& local, const Vec3& direction, float a, float tFar, uint8_t seen)
+{
+    return nearestChild<true>(local, direction, a, tFar, seen);
+}
+
+template <bool masked>
+float CsgGroup::nearestChild(const Vec3& local, const Vec3& direction, float a, float tFar, uint8_t seen)
+{
+    // A child left out of seen is one that would miss before writing anything: a miss here too.
+    auto unseen = [seen](int i) { return masked && ((seen >> i) & 1) == 0; };
+
     // Strictly nearer only: of equal distances the lower index wins, and nothing at or beyond the
     // far wall of the bounding sphere is ever chosen. The clip tests change nothing, so they run
     // only for a child nearer than the best valid one so far.
@@ -81,7 +130,7 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
         float best = tFar;
         for (int i = 0; i < childCount; ++i) {
             SceneObject& child = *children[i];
-            if ((child.enabled & 0xFF) == 0) continue;
+            if ((child.enabled & 0xFF) == 0 || unseen(i)) continue;
             const float t = child.intersect(local, direction);
             if (t > 0.0f && t < best && insideClips(*this, i)) {
                 best = t;
@@ -96,9 +145,11 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
         float best = tFar;
         for (int i = 0; i < childCount; ++i) {
             CsgGroup& child = static_cast<CsgGroup&>(*children[i]);
-            if (!child.CsgGroup::isEnabled()) continue;
+            if (unseen(i) || !child.CsgGroup::isEnabled()) continue;
             // CsgGroup::intersect along the same direction, whose a is already known.
-            const float t = child.intersectWithin(local, direction, a);
+            const float t = masked && (child.viewHull.ready || child.viewHullsBelow)
+                                ? child.intersectWithinSeen(local, direction, a)
+                                : child.intersectWithin(local, direction, a);
             if (t > 0.0f && t < best && child.CsgGroup::isEnabled() && insideClips(*this, i)) {
                 best = t;
                 lastHit = i;
@@ -113,8 +164,10 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
         float best = tFar;
         for (int i = 0; i < childCount; ++i) {
             SceneObject& child = *children[i];
-            if (!childEnabled(child)) continue;  // a child not asked is a miss
-            const float t = child.intersect(local, direction);
+            if (unseen(i) || !childEnabled(child)) continue;  // a child not asked is a miss
+            const float t = masked && childClass(child) == ChildClass::Group
+                                ? static_cast<CsgGroup&>(child).intersectSeen(local, direction, 0xFF)
+                                : child.intersect(local, direction);
             // isValidHit without asking a plain child's flag again: its intersect never writes it.
             if (t > 0.0f && t < best && (childClass(child) != ChildClass::Group || childEnabled(child)) &&
                 insideClips(*this, i)) {
@@ -128,7 +181,7 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
     float distances[kMaxGroupChildren];
     for (int i = 0; i < childCount; ++i) {
         distances[i] = -1.0f;  // a child not asked is a miss
-        if (childEnabled(*children[i])) distances[i] = children[i]->intersect(local, direction);
+        if (!unseen(i) && childEnabled(*children[i])) distances[i] = children[i]->intersect(local, direction);
     }
     lastHit = -1;
     float best = tFar;
@@ -141,10 +194,218 @@ float CsgGroup::intersectChildren(const Vec3& local, const Vec3& direction, floa
     return lastHit < 0 ? -1.0f : chooseHit(best);
 }
 
-bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, float limit)
+namespace {
+
+using LeafShape = CsgGroup::LeafShape;
+
+template <class Leaf>
+bool isExactly(const SceneObject& object)
 {
+    return typeid(object) == typeid(Leaf);
+}
+
+// The t the child's intersect returns, for a child of a listed leaf shape, without its hit
+// record; the record's point would be pointAlong(origin, t, direction), as each of them writes it.
+inline float leafDistance(LeafShape shape, SceneObject& child, const Vec3& origin, const Vec3& direction)
+{
+    switch (shape) {
+    case LeafShape::Plane: return static_cast<const Plane&>(child).distance(origin, direction);
+    case LeafShape::PlaneX: return static_cast<const PlaneX&>(child).distance(origin, direction);
+    case LeafShape::PlaneY: return static_cast<const PlaneY&>(child).distance(origin, direction);
+    case LeafShape::PlaneZ: return static_cast<const PlaneZ&>(child).distance(origin, direction);
+    case LeafShape::Sphere: {
+        const Sphere& sphere = static_cast<const Sphere&>(child);
+        return sphereDistance(origin, direction, sphere.position, sphere.radiusSquared);
+    }
+    case LeafShape::CylinderY: {
+        float t;
+        return static_cast<const CylinderY&>(child).root(origin, direction, t) ? t : -1.0f;
+    }
+    case LeafShape::CylinderZ: {
+        float t;
+        return static_cast<const CylinderZ&>(child).root(origin, direction, t) ? t : -1.0f;
+    }
+    case LeafShape::InnerCylinderX: return static_cast<const InnerCylinderX&>(child).distance(origin, direction);
+    case LeafShape::InnerCylinderY: return static_cast<const InnerCylinderY&>(child).distance(origin, direction);
+    case LeafShape::InnerCylinderZ: return static_cast<const InnerCylinderZ&>(child).distance(origin, direction);
+    case LeafShape::Virtual:
+    case LeafShape::Group: break;
+    }
+    return child.intersect(origin, direction);
+}
+
+// The sibling's contains(point), called directly where its exact class is a listed leaf shape.
+inline bool leafContains(LeafShape shape, SceneObject& sibling, const Vec3& point)
+{
+    switch (shape) {
+    case LeafShape::Plane: return static_cast<Plane&>(sibling).Plane::contains(point);
+    case LeafShape::PlaneX: return static_cast<PlaneX&>(sibling).PlaneX::contains(point);
+    case LeafShape::PlaneY: return static_cast<PlaneY&>(sibling).PlaneY::contains(point);
+    case LeafShape::PlaneZ: return static_cast<PlaneZ&>(sibling).PlaneZ::contains(point);
+    case LeafShape::Sphere: return static_cast<Sphere&>(sibling).Sphere::contains(point);
+    case LeafShape::CylinderY: return static_cast<CylinderY&>(sibling).CylinderY::contains(point);
+    case LeafShape::CylinderZ: return static_cast<CylinderZ&>(sibling).CylinderZ::contains(point);
+    case LeafShape::InnerCylinderX: return static_cast<InnerCylinderX&>(sibling).InnerCylinderX::contains(point);
+    case LeafShape::InnerCylinderY: return static_cast<InnerCylinderY&>(sibling).InnerCylinderY::contains(point);
+    case LeafShape::InnerCylinderZ: return static_cast<InnerCylinderZ&>(sibling).InnerCylinderZ::contains(point);
+    case LeafShape::Virtual:
+    case LeafShape::Group: break;
+    }
+    return sibling.contains(point);
+}
+
+// insideClips for a hit point of the child that its intersect would have recorded.
+inline bool insideClipsAt(const CsgGroup& group, int child, const Vec3& point)
+{
+    for (int j = 0; j < group.clipCounts[child]; ++j) {
+        const int sibling = group.clipLists[child][j];
+        if (!leafContains(group.leafShapes[sibling], *group.children[sibling], point)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CsgGroup::lookUpLeafShapes()
+{
+    for (int i = 0; i < childCount; ++i) {
+        const SceneObject& child = *children[i];
+        leafShapes[i] = isExactly<CsgGroup>(child)      ? LeafShape::Group
+                      : isExactly<Plane>(child)         ? LeafShape::Plane
+                      : isExactly<PlaneX>(child)        ? LeafShape::PlaneX
+                      : isExactly<PlaneY>(child)        ? LeafShape::PlaneY
+                      : isExactly<PlaneZ>(child)        ? LeafShape::PlaneZ
+                      : isExactly<Sphere>(child)        ? LeafShape::Sphere
+                      : isExactly<CylinderY>(child)     ? LeafShape::CylinderY
+                      : isExactly<CylinderZ>(child)     ? LeafShape::CylinderZ
+                      : isExactly<InnerCylinderX>(child) ? LeafShape::InnerCylinderX
+                      : isExactly<InnerCylinderY>(child) ? LeafShape::InnerCylinderY
+                      : isExactly<InnerCylinderZ>(child) ? LeafShape::InnerCylinderZ
+                                                          : LeafShape::Virtual;
+    }
+    leafShapesKnown = true;
+}
+
+// Why a shadow segment that passes no point within every slab has no valid child hit. The group
+// counts only hits with 0 < t < bound <= 1 along o + t d (the group frame). Take a slab plane q:
+// x = X facing +x (it contains p.x < X); every child is clipped by q or is a plane x = X' <= X
+// (q itself among them). (1) A child clipped by q: its hit point's x is fl(o.x + t d.x) (the
+// product exact in double, the sum rounded to double, then to float), within 6e-8 (|o.x| + |d.x|)
+// of the exact o.x + t d.x, and below X where it counts: so o.x + t d.x < X + m,
+// m = 2.5e-7 (|o.x| + |d.x| + |low| + |high|). (2) A plane x = X': its t is
+// fl(fl(X' - o.x) / d.x), within 1.2e-7 of the exact quotient, so o.x + t d.x lies within
+// 1.2e-7 |X' - o.x| < m of X' <= X. Mirrored for a plane facing -x, and for y and z. So the t of a
+// valid hit lies in [0, 1] and, on every axis, where o + t d is within the slab widened by m: the
+// quotients (low - m - o.x) / d.x and (high + m - o.x) / d.x bound that set to a few 2^-53 of
+// their size, and where those intervals and [0, 1] have no t in common (by more than that), no
+// child hit counts. With one slab this is the segment lying wholly beyond a plane (no quotient
+// needed). The planes' positions and normals are read when the slabs are formed, once per render
+// call.
+void CsgGroup::formShadowSlabs()
+{
+    if (!leafShapesKnown) lookUpLeafShapes();
+    slabAxisCount = 0;
+    for (int i = 0; i < childCount; ++i) {
+        if (leafShapes[i] == LeafShape::Virtual || leafShapes[i] == LeafShape::Group) return;
+    }
+    const LeafShape planes[3] = {LeafShape::PlaneX, LeafShape::PlaneY, LeafShape::PlaneZ};
+    const double reach = std::sqrt(double(boundRadiusSquared));
+    for (int axis = 0; axis < 3; ++axis) {
+        double low = -INFINITY, high = INFINITY;
+        for (int q = 0; q < childCount; ++q) {
+            if (leafShapes[q] != planes[axis]) continue;
+            const double place = (&children[q]->position.x)[axis];
+            const float normal = (&children[q]->hitNormal.x)[axis];
+            if (!(normal == 1.0f || normal == -1.0f)) continue;
+            // A plane that misses the bounding sphere cuts off only what its test cuts off.
+            if (!(std::fabs(place) < reach)) continue;
+            const bool facingUp = normal > 0.0f;
+            bool bounds = true;
+            for (int c = 0; c < childCount && bounds; ++c) {
+                if (c == q) continue;
+                bool clippedByQ = false;
+                for (int j = 0; j < clipCounts[c]; ++j) clippedByQ = clippedByQ || clipLists[c][j] == q;
+                if (clippedByQ) continue;
+                // A plane of the same axis on the slab's side of q.
+                const double other = (&children[c]->position.x)[axis];
+                bounds = leafShapes[c] == planes[axis] && (facingUp ? other <= place : other >= place);
+            }
+            if (!bounds) continue;
+            if (facingUp && place < high) high = place;
+            if (!facingUp && place > low) low = place;
+        }
+        if (low == -INFINITY && high == INFINITY) continue;
+        slabAxes[slabAxisCount] = static_cast<uint8_t>(axis);
+        slabLow[slabAxisCount] = low;
+        slabHigh[slabAxisCount] = high;
+        slabSize[slabAxisCount] =
+            (low == -INFINITY ? 0.0 : std::fabs(low)) + (high == INFINITY ? 0.0 : std::fabs(high));
+        ++slabAxisCount;
+    }
+}
+
+namespace {
+
+// Whether no point of the segment local + t direction, 0 <= t <= 1, lies within every slab of
+// the group, each widened by its margin: then no child hit counts.
+inline bool outsideSlabs(const CsgGroup& group, const Vec3& local, const Vec3& direction)
+{
+    const float* o = &local.x;
+    const float* d = &direction.x;
+    if (group.slabAxisCount == 1) {
+        // One slab: the segment lies wholly beyond one of its planes, without the quotients.
+        const int axis = group.slabAxes[0];
+        const double start = o[axis];
+        const double end = start + double(d[axis]);
+        const double margin = 2.5e-7 * (std::fabs(start) + std::fabs(double(d[axis])) + group.slabSize[0]);
+        const double low = start < end ? start : end;
+        const double high = start < end ? end : start;
+        return low > group.slabHigh[0] + margin || high < group.slabLow[0] - margin;
+    }
+    double enter = 0.0, exit = 1.0;
+    for (int k = 0; k < group.slabAxisCount; ++k) {
+        const int axis = group.slabAxes[k];
+        const double start = o[axis];
+        const double step = d[axis];
+        const double margin = 2.5e-7 * (std::fabs(start) + std::fabs(step) + group.slabSize[k]);
+        const double low = group.slabLow[k] - margin;
+        const double high = group.slabHigh[k] + margin;
+        if (step == 0.0) {
+            if (start < low || start > high) return true;
+            continue;
+        }
+        double t0 = (low - start) / step;
+        double t1 = (high - start) / step;
+        if (step < 0.0) {
+            const double swap = t0;
+            t0 = t1;
+            t1 = swap;
+        }
+        if (t0 > enter) enter = t0;
+        if (t1 < exit) exit = t1;
+    }
+    // The quotients are off by a few 2^-53 of their size at most.
+    return enter - exit > 1e-9 * (1.0 + std::fabs(enter) + std::fabs(exit));
+}
+
+}  // namespace
+
+bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, float limit,
+                            const ShadowCone* childCones, const ConeRay* coneRay)
+{
+    // The children a cone does not rule out (a cone has shown a nested group's bound test a miss,
+    // so it answers false). Where none is left the answer is false, whatever the bound test says.
+    uint32_t open = ~0u;
+    if (childCones != nullptr) {
+        open = 0;
+        for (int i = 0; i < childCount; ++i) {
+            if (!childCones[i].misses(*coneRay)) open |= 1u << i;
+        }
+        if (open == 0) return false;
+    }
     // The bounding sphere's test of intersectWithin.
     const Vec3 local = difference(origin, position);
+    if (slabAxisCount > 0 && outsideSlabs(*this, local, direction)) return false;
     const float tFar = farWall(local, direction, a, boundRadiusSquared);
     if (tFar <= 0.0f) return false;
     // intersectWithin returns the nearest valid child hit below tFar, and that is below limit
@@ -152,14 +413,20 @@ bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, 
     // answers. A nested group without a clip list of its own counts when some hit of its own lies
     // below that bound: the same question one level down. With a clip list its hit point is
     // needed, so it is traced in full.
+    // A child of a listed leaf shape is asked for its t alone: its hit record is read by no one
+    // but the clip test right after (compound/shadow_rays.cpp), which is given the point the
+    // record would hold, and only for a t that can count.
     const float bound = tFar < limit ? tFar : limit;
+    if (!leafShapesKnown) lookUpLeafShapes();
     for (int i = 0; i < childCount; ++i) {
         SceneObject& child = *children[i];
         // isEnabled() of every child is its own flag here, for a nested group too.
         if ((child.enabled & 0xFF) == 0) continue;
-        if (childClass(child) == ChildClass::Group) {
+        const LeafShape shape = leafShapes[i];
+        if (shape == LeafShape::Group) {
             CsgGroup& group = static_cast<CsgGroup&>(child);
             if (clipCounts[i] == 0) {
+                if ((open >> i & 1u) == 0) continue;
                 if (group.blocksWithin(local, direction, a, bound)) return true;
                 continue;
             }
@@ -167,8 +434,13 @@ bool CsgGroup::blocksWithin(const Vec3& origin, const Vec3& direction, float a, 
             if (t > 0.0f && t < bound && insideClips(*this, i)) return true;
             continue;
         }
-        const float t = child.intersect(local, direction);
-        if (t > 0.0f && t < bound && insideClips(*this, i)) return true;
+        if (shape == LeafShape::Virtual) {
+            const float t = child.intersect(local, direction);
+            if (t > 0.0f && t < bound && insideClips(*this, i)) return true;
+            continue;
+        }
+        const float t = leafDistance(shape, child, local, direction);
+        if (t > 0.0f && t < bound && insideClipsAt(*this, i, pointAlong(local, t, direction))) return true;
     }
     return false;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "compound/group_hull.h"
 #include "raytrace/scene_object.h"
 #include "raytrace/vec3.h"
 
@@ -33,6 +34,9 @@ enum CsgKind : int32_t {
 
 constexpr int kMaxGroupChildren = 8;
 constexpr int kMaxClipEntries = 8;
+
+struct ConeRay;
+struct ShadowCone;
 
 class CsgGroup : public SceneObject {
 public:
@@ -69,6 +73,15 @@ public:
     // The children's part of intersect, for a ray in the group frame that enters the bounding
     // sphere with its far wall at tFar > 0 (a as above).
     [[gnu::noinline]] float intersectChildren(const Vec3& local, const Vec3& direction, float a, float tFar);
+    // intersect with the children whose bit in seen is clear taken as misses, unasked, and with
+    // viewHull asked first here and in every nested group: the same answer and the same lastHit
+    // where every such child's own intersect would return -1 before writing anything (a view ray
+    // that surely misses a nested group's bounding sphere, raytrace/view_culling.h) and every
+    // viewHull is this group's hull as it stands; only the children's hit records may then be
+    // left unwritten, which no later question reads.
+    float intersectSeen(const Vec3& origin, const Vec3& direction, uint8_t seen);
+    // intersectWithin the same way (all children seen).
+    float intersectWithinSeen(const Vec3& origin, const Vec3& direction, float a);
     // Whether the child's hit from the last intersect counts: the child is enabled and its hit
     // point lies inside every sibling on its clip list. Changes nothing.
     bool isValidHit(int child);
@@ -77,7 +90,10 @@ public:
     // or of a nested one; children's hit records only as their intersect does. Exact only where
     // every nested group's isEnabled() is its own flag and no child is of a class childClass does
     // not list (see compound/shadow_rays.cpp).
-    bool blocksWithin(const Vec3& origin, const Vec3& direction, float a, float limit);
+    // childCones, where given with coneRay (the direction as the cones take it), holds a shadow cone
+    // per child (raytrace/shadow_cone.h) for the light the direction leads to.
+    bool blocksWithin(const Vec3& origin, const Vec3& direction, float a, float limit,
+                      const ShadowCone* childCones = nullptr, const ConeRay* coneRay = nullptr);
     // Records the hit of children[lastHit] at t as the group's own and returns t: intersect's last
     // step, right after that child's intersect (it finishes the child's normal where it is due).
     float chooseHit(float t);
@@ -88,8 +104,41 @@ public:
     int32_t clipLists[kMaxGroupChildren][kMaxClipEntries] = {};
     float boundRadiusSquared = 0.0f;  // bounding sphere about position
     int32_t lastHit = -1;
+    // hullOf(*this) as the view rays of one render call meet it, readied by the view planner for
+    // that call and read by intersectSeen alone; not ready where no planner has readied it.
+    ViewHull viewHull;
+    bool viewHullsBelow = false;  // some child group, or a group below it, has its view hull ready
+
+    // The exact classes of the children the shadow question traces without their hit records,
+    // looked up once, on first use (Virtual: asked through the virtual calls).
+    enum class LeafShape : uint8_t {
+        Virtual, Group, Plane, PlaneX, PlaneY, PlaneZ, Sphere, CylinderY, CylinderZ,
+        InnerCylinderX, InnerCylinderY, InnerCylinderZ,
+    };
+    LeafShape leafShapes[kMaxGroupChildren] = {};
+    bool leafShapesKnown = false;
+    // Where every child is of a listed leaf shape: the planes that every valid child hit lies on
+    // one side of, among those that cut the bounding sphere, formed by formShadowSlabs. A shadow
+    // segment that lies wholly beyond one of them has no valid child hit (see formShadowSlabs).
+    // Per axis of slabAxes[0 .. slabAxisCount-1]: below and above (infinite for none).
+    uint8_t slabAxes[3] = {};
+    int32_t slabAxisCount = 0;
+    double slabLow[3] = {};
+    double slabHigh[3] = {};
+    double slabSize[3] = {};  // |low| + |high| of the finite ones
+    // Forms the slab planes from the children as they stand; the shadow planner calls it once
+    // per render call, for every group it plans (the positions stay put during a call).
+    void formShadowSlabs();
 
 private:
+    void lookUpLeafShapes();
+    // intersectChildren, the children whose bit in seen is clear taken as misses where masked.
+    template <bool masked>
+    float nearestChild(const Vec3& local, const Vec3& direction, float a, float tFar, uint8_t seen);
+    float missedHull();
+    [[gnu::noinline]] float intersectSeenChildren(const Vec3& local, const Vec3& direction, float a, float tFar,
+                                                  uint8_t seen);
+
     // Whether every child's contains() reads only the child's fixed shape (Fixed...), and then
     // whether the children are all plain ones or all groups; looked up once, on first use.
     enum class ClipShapes : uint8_t { Unknown, Fixed, FixedLeaves, FixedGroups, Varying };

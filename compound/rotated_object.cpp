@@ -34,9 +34,21 @@ void RotatedObject::turnRay(const Vec3& origin, const Vec3& direction, Vec3& loc
 
 float RotatedObject::intersect(const Vec3& origin, const Vec3& direction)
 {
+    return traced<false>(origin, direction, 0xFF);
+}
+
+float RotatedObject::intersectSeen(const Vec3& origin, const Vec3& direction, uint8_t seen)
+{
+    return traced<true>(origin, direction, seen);
+}
+
+template <bool viewed>
+float RotatedObject::traced(const Vec3& origin, const Vec3& direction, uint8_t seen)
+{
     Vec3 localOrigin, localDirection;
     turnRay(origin, direction, localOrigin, localDirection);
-    const float t = group->intersect(localOrigin, localDirection);
+    const float t = viewed ? group->intersectSeen(localOrigin, localDirection, seen)
+                           : group->intersect(localOrigin, localDirection);
     if (t < 0.0f) return -1.0f;
 
     Vec3 point = group->hitPoint;
@@ -47,10 +59,12 @@ float RotatedObject::intersect(const Vec3& origin, const Vec3& direction)
     return t;
 }
 
-bool RotatedObject::blocks(const Vec3& origin, const Vec3& direction)
+bool RotatedObject::blocks(const Vec3& origin, const Vec3& direction, const ShadowCone* childCones,
+                           const ConeRay* coneRay)
 {
     Vec3 localOrigin, localDirection;
     turnRay(origin, direction, localOrigin, localDirection);
     // intersect returns the group's t when it is not negative, and a group's hit is above 0.
-    return group->blocksWithin(localOrigin, localDirection, localDirection.dot(localDirection), 1.0f);
+    return group->blocksWithin(localOrigin, localDirection, localDirection.dot(localDirection), 1.0f, childCones,
+                               coneRay);
 }

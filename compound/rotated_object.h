@@ -10,6 +10,8 @@
 #include "raytrace/vec3.h"
 
 class CsgGroup;
+struct ConeRay;
+struct ShadowCone;
 
 class RotatedObject : public SceneObject {
 public:
@@ -21,19 +23,35 @@ public:
     // The group's hit along the ray turned by angle about y through position, or -1. A group
     // point g shows at rotateY(-angle)(g) + position; hitNormal is turned back the same way.
     float intersect(const Vec3& origin, const Vec3& direction) override;
+    // intersect with the group asked through CsgGroup::intersectSeen (the same where that is).
+    float intersectSeen(const Vec3& origin, const Vec3& direction, uint8_t seen);
 
     // The shadow ray's question: whether intersect would return 0 < t < 1, asked of the group by
     // CsgGroup::blocksWithin (exact where that is; see compound/shadow_rays.cpp).
-    bool blocks(const Vec3& origin, const Vec3& direction);
+    // childCones and coneRay as for CsgGroup::blocksWithin, for the group's children, formed in
+    // the world frame (compound/shadow_rays.cpp).
+    bool blocks(const Vec3& origin, const Vec3& direction, const ShadowCone* childCones = nullptr,
+                const ConeRay* coneRay = nullptr);
 
     float angle = 0.0f;        // turn about the y axis, radians
     CsgGroup* group = nullptr; // owned, kind SegmentedRing, never moved
 
-private:
-    // Cosine and sine of angle and of -angle, formed once per angle rather than on every ray.
-    void updateTurns();
     // The ray carried into the turned frame of the group.
     void turnRay(const Vec3& origin, const Vec3& direction, Vec3& localOrigin, Vec3& localDirection);
+    // The cosine and sine of the turn that turnRay applies (Vec3::turnY's c and s).
+    void turnInto(float& c, float& s)
+    {
+        updateTurns();
+        c = turnCos;
+        s = turnSin;
+    }
+
+private:
+    // intersect, the group asked through intersectSeen where viewed.
+    template <bool viewed>
+    float traced(const Vec3& origin, const Vec3& direction, uint8_t seen);
+    // Cosine and sine of angle and of -angle, formed once per angle rather than on every ray.
+    void updateTurns();
 
     bool turnsValid = false;
     uint32_t turnsAngleBits = 0;  // the angle they were formed for, bit for bit

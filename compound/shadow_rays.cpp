@@ -1,5 +1,7 @@
 #include "compound/shadow_rays.h"
 
+#include <cmath>
+
 #include "compound/blob_cluster.h"
 #include "compound/child_dispatch.h"
 #include "compound/csg_group.h"
@@ -96,15 +98,27 @@ ShadowClass kindOf(SceneObject& object)
     return ShadowClass::InFull;
 }
 
-// Whether active[i] has a hit with 0 < t < 1 along toLight.
-inline bool objectBlocks(const ShadowPlan& plan, int i, const Vec3& point, const Vec3& toLight)
+// Whether active[i] has a hit with 0 < t < 1 along toLight (a = toLight . toLight), with the
+// shadow cones of the ray's light.
+inline bool objectBlocks(const ShadowPlan& plan, int i, const Vec3& point, const Vec3& toLight, float a,
+                         const ShadowCone* cones, const ConeRay& coneRay)
 {
+    // A cone that rules the ray out has shown the object's first test, of its bound, a miss.
+    const int own = plan.coneOf[i];
+    if (own >= 0 && cones[own].misses(coneRay)) return false;
     SceneObject* object = plan.active[i];
     float t;
     switch (static_cast<ShadowClass>(plan.kinds[i])) {
-    case ShadowClass::Group:
-        return static_cast<CsgGroup&>(*object).blocksWithin(point, toLight, toLight.dot(toLight), 1.0f);
-    case ShadowClass::Rotated: return static_cast<RotatedObject&>(*object).blocks(point, toLight);
+    case ShadowClass::Group: {
+        const int children = plan.childConesOf[i];
+        return static_cast<CsgGroup&>(*object).blocksWithin(point, toLight, a, 1.0f,
+                                                            children >= 0 ? cones + children : nullptr, &coneRay);
+    }
+    case ShadowClass::Rotated: {
+        const int children = plan.childConesOf[i];
+        return static_cast<RotatedObject&>(*object).blocks(point, toLight, children >= 0 ? cones + children : nullptr,
+                                                           &coneRay);
+    }
     case ShadowClass::Blob: return static_cast<BlobCluster&>(*object).blocks(point, toLight);
     case ShadowClass::Sphere: {
         const Sphere& sphere = static_cast<const Sphere&>(*object);
@@ -118,16 +132,92 @@ inline bool objectBlocks(const ShadowPlan& plan, int i, const Vec3& point, const
 
 bool blockedWithoutRecords(ShadowPlan& plan, const Vec3& point, const Vec3& toLight, int excludeIndex, int cache)
 {
+    const float a = toLight.dot(toLight);
+    const ConeRay coneRay(toLight, a);
+    const ShadowCone* cones = plan.cones[cache < kMaxLights ? cache : cache - kMaxLights];
     const int first = plan.lastBlocker[cache];
-    if (first >= 0 && first != excludeIndex && objectBlocks(plan, first, point, toLight)) return true;
+    if (first >= 0 && first != excludeIndex && objectBlocks(plan, first, point, toLight, a, cones, coneRay))
+        return true;
     for (int i = 0; i < plan.count; ++i) {
         if (i == first || i == excludeIndex) continue;
-        if (objectBlocks(plan, i, point, toLight)) {
+        if (objectBlocks(plan, i, point, toLight, a, cones, coneRay)) {
             plan.lastBlocker[cache] = static_cast<int8_t>(i);
             return true;
         }
     }
     return false;
+}
+
+// The shadow cones of every light for the bounds of the active objects and of the nested groups
+// of the groups among them (and of the turned rings' groups) whose children are all nested groups
+// without clip lists (the arch gate, the capsules, the segmented rings), as far as the plan has room.
+void planShadowCones(Scene& scene, ShadowPlan& plan)
+{
+    const int lights = scene.lightCount < 0 ? 0 : (scene.lightCount > kMaxLights ? kMaxLights : scene.lightCount);
+    int used = 0;
+    for (int i = 0; i < plan.count; ++i) {
+        plan.coneOf[i] = -1;
+        plan.childConesOf[i] = -1;
+        if (!plan.bounded[i] || used >= ShadowPlan::kCones) continue;
+        const Vec3& centre = plan.boundCentre[i];
+        plan.coneOf[i] = static_cast<int8_t>(used);
+        for (int j = 0; j < lights; ++j) {
+            plan.cones[j][used] = shadowCone(scene.lights[j]->position, centre.x, centre.y, centre.z,
+                                             plan.boundRadiusSquared[i], 0.0);
+        }
+        ++used;
+        const ShadowClass kind = static_cast<ShadowClass>(plan.kinds[i]);
+        if (kind != ShadowClass::Group && kind != ShadowClass::Rotated) continue;
+        // A turned ring's group sits at the turn's centre (it is bounded), and the ray reaches it
+        // turned by the float cosine and sine RotatedObject forms from its angle: the matrix
+        // M = (c s; -s c) on (x, z). A nested group at c_k in the turned frame sits at
+        // M^-1 c_k = (c x - s z, y, s x + c z) / (c^2 + s^2) from the centre; the turn's roundings
+        // are within the cone's room (raytrace/shadow_cone.h).
+        double turnC = 1.0, turnS = 0.0;
+        if (kind == ShadowClass::Rotated) {
+            const float angle = static_cast<const RotatedObject&>(*plan.active[i]).angle;
+            turnC = static_cast<float>(std::cos(double(angle)));
+            turnS = static_cast<float>(std::sin(double(angle)));
+        }
+        const double turnScale = turnC * turnC + turnS * turnS;
+        const CsgGroup& group = kind == ShadowClass::Group ? static_cast<const CsgGroup&>(*plan.active[i])
+                                                           : *static_cast<const RotatedObject&>(*plan.active[i]).group;
+        if (used + group.childCount > ShadowPlan::kCones) continue;
+        // Only where every child is a nested group without a clip list can the cones leave none.
+        bool allNested = group.childCount > 0;
+        for (int c = 0; c < group.childCount; ++c) {
+            if (childClass(*group.children[c]) != ChildClass::Group || group.clipCounts[c] != 0) allNested = false;
+        }
+        if (!allNested) continue;
+        plan.childConesOf[i] = static_cast<int8_t>(used);
+        for (int c = 0; c < group.childCount; ++c) {
+            const CsgGroup& child = static_cast<const CsgGroup&>(*group.children[c]);
+            // The nested group's centre in double: off by a few roundings of 2^-53 at most, well
+            // inside the cone's room.
+            const double cx = child.position.x, cz = child.position.z;
+            const double x = double(centre.x) + (turnC * cx - turnS * cz) / turnScale;
+            const double y = double(centre.y) + double(child.position.y);
+            const double z = double(centre.z) + (turnS * cx + turnC * cz) / turnScale;
+            const double offset = std::sqrt(double(child.position.x) * child.position.x +
+                                            double(child.position.y) * child.position.y +
+                                            double(child.position.z) * child.position.z);
+            for (int j = 0; j < lights; ++j) {
+                plan.cones[j][used + c] =
+                    shadowCone(scene.lights[j]->position, x, y, z, child.boundRadiusSquared, offset);
+            }
+        }
+        used += group.childCount;
+    }
+}
+
+// The slabs of every group of the tree, for the call.
+void formSlabsOfTree(CsgGroup& group)
+{
+    group.formShadowSlabs();
+    for (int i = 0; i < group.childCount; ++i) {
+        SceneObject& child = *group.children[i];
+        if (childClass(child) == ChildClass::Group) formSlabsOfTree(static_cast<CsgGroup&>(child));
+    }
 }
 
 }  // namespace
@@ -157,5 +247,11 @@ void planShadowRays(Scene& scene, ShadowPlan& plan)
         }
     }
     for (int8_t& last : plan.lastBlocker) last = -1;
+    for (int i = 0; i < plan.count; ++i) {
+        const ShadowClass kind = static_cast<ShadowClass>(plan.kinds[i]);
+        if (kind == ShadowClass::Group) formSlabsOfTree(static_cast<CsgGroup&>(*scene.active[i]));
+        if (kind == ShadowClass::Rotated) formSlabsOfTree(*static_cast<RotatedObject&>(*scene.active[i]).group);
+    }
+    planShadowCones(scene, plan);
     plan.blocked = blockedWithoutRecords;
 }

@@ -4,6 +4,7 @@
 #include "compound/csg_group.h"
 #include "compound/rotated_object.h"
 #include "compound/shadow_rays.h"
+#include "compound/view_rays.h"
 #include "raytrace/cylinder.h"
 #include "raytrace/plane_y.h"
 #include "raytrace/sphere.h"
@@ -26,6 +27,7 @@ void setupScene(Scene& scene)
 {
     scene.reflectionsEnabled = 1;
     scene.planShadows = planShadowRays;
+    scene.planViews = planViewRays;
     scene.flash = 0;
     scene.wobble = 0;
     scene.lightCount = 2;

@@ -25,16 +25,10 @@ PlaneY::PlaneY(float height, int32_t facing)
 
 float PlaneY::intersect(const Vec3& origin, const Vec3& direction)
 {
-    if (direction.y == 0.0f) return -1.0f;
-    const float t = static_cast<float>((double(position.y) - double(origin.y)) / double(direction.y));
+    const float t = distance(origin, direction);
     if (t <= 0.0f) return -1.0f;
     hitPoint = pointAlong(origin, t, direction);  // hitNormal keeps the fixed normal
     return t;
-}
-
-bool PlaneY::contains(const Vec3& point)
-{
-    return (double(point.y) - double(position.y)) * double(hitNormal.y) < 0.0;
 }
 
 CheckerPlaneY::CheckerPlaneY(float height, int32_t facing) : PlaneY(height, facing)

@@ -17,7 +17,17 @@ public:
     // t = (height - origin.y) / direction.y; -1 when direction.y is 0 or t <= 0.
     float intersect(const Vec3& origin, const Vec3& direction) override;
     // The open half-space behind the normal: (p.y - height) * normal.y < 0.
-    bool contains(const Vec3& point) override;
+    bool contains(const Vec3& point) override
+    {
+        return (double(point.y) - double(position.y)) * double(hitNormal.y) < 0.0;
+    }
+    // The t intersect returns, without the hit record (a t that is not a number passes, as there).
+    float distance(const Vec3& origin, const Vec3& direction) const
+    {
+        if (direction.y == 0.0f) return -1.0f;
+        const float t = static_cast<float>((double(position.y) - double(origin.y)) / double(direction.y));
+        return t <= 0.0f ? -1.0f : t;
+    }
 };
 
 // A plane with 8 x 8 squares alternately 0 and 254 bright; reflectivity 0.5 from construction.

@@ -76,11 +76,14 @@ struct FrameLights {
 // renderFrame's working memory: static so that the frame loop allocates nothing.
 RenderScratch frameScratch;
 
-// The objects and light spheres a view ray may hit (view_culling.h): the rest would miss.
+// The objects and light spheres a view ray may hit (view_culling.h): the rest would miss. For
+// each visible object, the nested groups it may hit.
 struct ViewRun {
     const uint8_t* visible;
+    const uint8_t* seen;
     int count;
     uint32_t lightBits;
+    const ViewPlan* view;
 };
 
 // nearestActive from the camera over the objects of the run, where the plan holds; else over all.
@@ -91,7 +94,10 @@ inline int nearestSeen(const ShadowPlan& plan, const ViewRun& run, const Vec3& c
     int best = -1;
     for (int k = 0; k < run.count; ++k) {
         const int i = run.visible[k];
-        const float t = plan.active[i]->intersect(camera, d);
+        SceneObject& object = *plan.active[i];
+        const auto via = static_cast<ViewPlan::Via>(run.view->via[i]);
+        const bool plain = via == ViewPlan::Intersect || (run.seen[k] == 0xFF && !run.view->hulls[i]);
+        const float t = plain ? object.intersect(camera, d) : run.view->intersectSeen(object, via, camera, d, run.seen[k]);
         if (t > 0.0f && t < distance) {
             distance = t;
             best = i;
@@ -218,8 +224,11 @@ void renderRowsFrom(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t hei
     shadows.active = scene.active;
     shadows.count = scene.activeCount;
     if (scene.planShadows != nullptr) scene.planShadows(scene, shadows);
+    ViewPlan view;
+    const bool planned = shadows.blocked != nullptr && scene.planViews != nullptr;
+    if (planned) scene.planViews(scene, shadows, scene.cameraPosition, view);
     ViewCulling culling;
-    readyViewCulling(culling, shadows, scene.cameraPosition, lights.spheres, lights.count);
+    readyViewCulling(culling, shadows, scene.cameraPosition, lights.spheres, lights.count, planned ? &view : nullptr);
 
     // The column wave of the wobble depends on x only.
     RenderScratch::ColumnTurn* columnTurns = scratch.columns;
@@ -248,8 +257,9 @@ void renderRowsFrom(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t hei
                 rays[k] = d;
             }
             uint8_t visible[kObjectSlots];
-            ViewRun run{visible, 0, 0};
-            run.count = visibleFor(culling, shadows.count, lights.count, rays, n, visible, run.lightBits);
+            uint8_t seen[kObjectSlots];
+            ViewRun run{visible, seen, 0, 0, &view};
+            run.count = visibleFor(culling, shadows.count, lights.count, rays, n, visible, run.lightBits, seen);
             for (int k = 0; k < n; ++k) {
                 uint8_t colour;
                 const float acc = traceCell(scene, shadows, run, lights, rays[k], colour);

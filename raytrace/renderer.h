@@ -13,7 +13,8 @@ constexpr uint32_t kMaxIntensity = 960;
 // Renders the scene into buffer[y * width + x] for every cell, row 0 at the top, as ShadeValues:
 // min(trunc(intensity), 960) * 8 + colour (0..7; 7 where the view ray hits nothing). buffer must
 // hold width * height words. A height or width of 0 writes nothing. Changes nothing in the scene
-// but the objects' hit records. Not re-entrant; allocates nothing.
+// but the objects' hit records and what the scene's planners ready for the call (the groups' view
+// hulls). Not re-entrant; allocates nothing.
 void renderFrame(Scene& scene, uint32_t* buffer, uint16_t width, uint16_t height);
 
 // Working memory of one renderer call: the yaw turn of every column. A thread that renders on its

@@ -10,10 +10,14 @@
 class Sphere;
 struct Scene;
 struct ShadowPlan;
+struct ViewPlan;
 
 // Readies plan for shadow rays that ask only whether anything is in between (see ShadowPlan), for
 // the scene as it stands; leaves plan.blocked null where every shadow ray must ask in full.
 using ShadowPlanner = void (*)(Scene& scene, ShadowPlan& plan);
+// Readies view for the view rays from camera of one render call, for the scene and the readied
+// shadow plan as they stand (see ViewPlan).
+using ViewPlanner = void (*)(Scene& scene, const ShadowPlan& plan, const Vec3& camera, ViewPlan& view);
 
 constexpr int kMaxLights = 4;
 constexpr int kObjectSlots = 32;
@@ -36,6 +40,8 @@ struct Scene {
     // How the renderer may answer shadow rays without hit records; null: in full, as lightAt.
     // The scene set-up fills it in with the compound objects' planner.
     ShadowPlanner planShadows = nullptr;
+    // Which nested groups a run of view rays may skip; null: none. Set up with planShadows.
+    ViewPlanner planViews = nullptr;
 
     // Adds the object unless present. Returns 1 if it was already there (or, which the 32 slots
     // never cause, the list is full), else 0.

@@ -6,6 +6,7 @@
 
 #include "raytrace/scene.h"
 #include "raytrace/scene_object.h"
+#include "raytrace/shadow_cone.h"
 #include "raytrace/vec3.h"
 
 // Index in active[0 .. count-1] of the nearest object with 0 < t < 9999999, skipping objects that
@@ -87,6 +88,12 @@ struct ShadowPlan {
     bool bounded[kObjectSlots] = {};
     Vec3 boundCentre[kObjectSlots];
     float boundRadiusSquared[kObjectSlots] = {};
+    // Per light, the shadow cones (raytrace/shadow_cone.h) of the objects' bounds, and of a group's
+    // nested groups (one per child, in child order): indices into cones[light], -1 for none.
+    static constexpr int kCones = 48;
+    int8_t coneOf[kObjectSlots] = {};
+    int8_t childConesOf[kObjectSlots] = {};
+    ShadowCone cones[kMaxLights][kCones];
 };
 
 // nearestActive, where the plan holds with the object at excludeIndex (the one that answers to

@@ -36,12 +36,6 @@ float Sphere::intersect(const Vec3& origin, const Vec3& direction)
     return t;
 }
 
-bool Sphere::contains(const Vec3& point)
-{
-    const Vec3 offset = difference(point, position);
-    return offset.dot(offset) < radiusSquared;
-}
-
 namespace {
 
 // The texel pattern of every textured sphere, worked out once per process: the scene copies of

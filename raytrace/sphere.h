@@ -19,7 +19,11 @@ public:
     // is zero, the ray misses, or the nearer root is negative (t = 0 is returned as 0).
     float intersect(const Vec3& origin, const Vec3& direction) override;
     // Strictly inside: a point on the surface is outside.
-    bool contains(const Vec3& point) override;
+    bool contains(const Vec3& point) override
+    {
+        const Vec3 offset = difference(point, position);
+        return offset.dot(offset) < radiusSquared;
+    }
 
     float radiusSquared;  // scripts resize spheres by writing this directly
 };

@@ -182,13 +182,32 @@ float plainMarch(const BlobCluster& blob, const Vec3& o, const Vec3& d, Vec3& po
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Whether the cluster's t, hit record and shadow answer along o + t d are the plain march's bits;
+// hit says whether the ray hit.
+::testing::AssertionResult givesThePlainBits(BlobCluster& blob, const Vec3& o, const Vec3& d, bool& hit)
+{
+    Vec3 point, normal;
+    const float want = plainMarch(blob, o, d, point, normal);
+    const float got = blob.intersect(o, d);
+    hit = want > 0.0f;
+    if (!sameBits(got, want)) return ::testing::AssertionFailure() << "t " << got << " instead of " << want;
+    if (blob.blocks(o, d) != (want > 0.0f && want < 1.0f))
+        return ::testing::AssertionFailure() << "shadow answer for t " << want;
+    if (!hit) return ::testing::AssertionSuccess();
+    for (int k = 0; k < 3; ++k) {
+        if (!sameBits((&blob.hitPoint.x)[k], (&point.x)[k]) || !sameBits((&blob.hitNormal.x)[k], (&normal.x)[k]))
+            return ::testing::AssertionFailure() << "hit record, component " << k;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(BlobCluster, MarchGivesThePlainMarchsBitsAndShadowAnswers)
 {
     BlobCluster blob;
     std::mt19937 random(5);
     std::uniform_real_distribution<float> around(-40.0f, 40.0f);
     std::uniform_real_distribution<float> near(-14.0f, 14.0f);
-    int hits = 0;
+    int hits = 0, blocked = 0;
     for (int32_t time : {0, 91000, 260000, 455000, 600000}) {
         blob.animate(time);
         for (int ray = 0; ray < 3000; ++ray) {
@@ -196,20 +215,52 @@ TEST(BlobCluster, MarchGivesThePlainMarchsBitsAndShadowAnswers)
             Vec3 d = difference(offsetFrom(blob.position, near(random), near(random), near(random)), o);
             if (ray % 2 == 0) d.normalize();  // view rays, and light vectors of any length
             if (ray % 3 == 0) d.scale(0.1f + 0.001f * float(ray % 700));
-            Vec3 point, normal;
-            const float want = plainMarch(blob, o, d, point, normal);
-            const float got = blob.intersect(o, d);
-            ASSERT_TRUE(sameBits(got, want)) << got << " " << want << " ray " << ray;
-            EXPECT_EQ(blob.blocks(o, d), want > 0.0f && want < 1.0f);
-            if (!(want > 0.0f)) continue;
-            ++hits;
-            for (int k = 0; k < 3; ++k) {
-                EXPECT_TRUE(sameBits((&blob.hitPoint.x)[k], (&point.x)[k]));
-                EXPECT_TRUE(sameBits((&blob.hitNormal.x)[k], (&normal.x)[k]));
-            }
+            bool hit = false;
+            ASSERT_TRUE(givesThePlainBits(blob, o, d, hit)) << "time " << time << " ray " << ray;
+            hits += hit;
+            blocked += blob.blocks(o, d);
         }
     }
     EXPECT_GT(hits, 1000);
+    EXPECT_GT(blocked, 300) << "shadow rays that cross before t = 1";
+}
+
+// Balls are turned away four at a time by a float test with a margin; a ball the ray only just
+// enters must still set the march's first step. Ball 0 lies beside the ray at about the
+// influence radius (its tangent point before ball 1, which the ray crosses), so whether it counts
+// as entered moves every sample.
+TEST(BlobCluster, RaysGrazingABallKeepItsEntry)
+{
+    BlobCluster blob;
+    blob.ballCount = 5;  // the fifth lane of the second four stays unused
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int entered = 0, missed = 0;
+    for (int frame = 0; frame < 24; ++frame) {
+        Vec3 along{unit(random), unit(random), unit(random)};
+        along.normalize();
+        Vec3 beside{along.y, -along.x, 0.0f};  // at right angles to along
+        beside.normalize();
+        const Vec3 middle{unit(random), unit(random), unit(random)};
+        for (int i = 1; i < 5; ++i) blob.centres[i] = pointAlong(middle, 2.0f, along);
+        const float scale = std::ldexp(1.0f, frame % 12 - 4);  // direction lengths 1/16 .. 128
+        const Vec3 d{along.x * scale, along.y * scale, along.z * scale};
+        const Vec3 o = sum(blob.position, pointAlong(middle, -20.0f, along));
+        for (int k = -40; k <= 40; ++k) {
+            const float radius = 4.0f * (1.0f + (k % 2 == 0 ? float(k) * 0x1p-16f : float(k) * 0x1p-23f));
+            blob.centres[0] = pointAlong(pointAlong(middle, -2.0f, along), radius, beside);
+            const Vec3 toBall = difference(difference(o, blob.position), blob.centres[0]);
+            const float b = toBall.dot(d);
+            const float disc = static_cast<float>(double(b) * double(b) -
+                                                  double(d.dot(d)) * (double(toBall.dot(toBall)) - 16.0));
+            (disc < 0.0f ? missed : entered) += 1;
+            bool hit = false;
+            ASSERT_TRUE(givesThePlainBits(blob, o, d, hit)) << "frame " << frame << " k " << k;
+            ASSERT_TRUE(hit) << "frame " << frame << " k " << k;
+        }
+    }
+    EXPECT_GT(entered, 200);
+    EXPECT_GT(missed, 200);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "compound/clip_surfaces.h"
 #include "compound/csg_group.h"
 #include "compound/rotated_object.h"
 #include "compound/shadow_rays.h"
@@ -15,6 +16,7 @@
 #include "driver/scene_setup.h"
 #include "raytrace/renderer.h"
 #include "raytrace/scene_queries.h"
+#include "raytrace/shadow_cone.h"
 #include "raytrace/sphere.h"
 
 namespace {
@@ -234,4 +236,143 @@ TEST(ShadowRays, PlanFallsBackWhereLastHitCouldMatter)
     EXPECT_EQ(plan.blocked, nullptr);
     scene.deactivate(&stranger);
     scene.release();
+}
+
+namespace {
+
+// disc of the bound tests of the sphere form, formed as they form it.
+float discOf(const Vec3& o, const Vec3& v, float r2)
+{
+    const float a = v.dot(v);
+    const float b = o.dot(v);
+    return static_cast<float>(double(b) * double(b) - double(a) * (double(o.dot(o)) - double(r2)));
+}
+
+}  // namespace
+
+// Shadow rays whose lines pass the rim of a sphere, a nested group's bound and a turned bound, from
+// near and far: wherever a cone rules a ray out, the test it stands for surely misses (disc < 0),
+// and the cones rule out rays down to a few hundredths of the radius from the rim.
+TEST(ShadowRays, ConesRuleOutOnlyRaysWhoseBoundTestMisses)
+{
+    std::mt19937 random(2323);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    int ruledOut = 0, nearRim = 0;
+    for (int ray = 0; ray < 200000; ++ray) {
+        const double r = 0.5 + 40.0 * fraction(random);
+        const Vec3 group{float(200.0 * unit(random)), float(200.0 * unit(random)), float(200.0 * unit(random))};
+        // Cases: a sphere, a nested group, a turned ring's bound, a nested group of a turned ring.
+        const int form = ray % 4;
+        const bool nested = form == 1 || form == 3, turned = form >= 2;
+        const Vec3 offset = nested ? Vec3{float(20.0 * unit(random)), float(20.0 * unit(random)),
+                                          float(20.0 * unit(random))}
+                                   : Vec3{};
+        const float angle = turned ? float(3.0 * unit(random)) : 0.0f;
+        const float turnC = float(std::cos(double(angle))), turnS = float(std::sin(double(angle)));
+        // The nested group's centre in the world: the turn undone (M^-1 offset), as the planner forms it.
+        const double scale2 = double(turnC) * turnC + double(turnS) * turnS;
+        const double cx = double(group.x) + (double(turnC) * offset.x - double(turnS) * offset.z) / scale2;
+        const double cy = double(group.y) + offset.y;
+        const double cz = double(group.z) + (double(turnS) * offset.x + double(turnC) * offset.z) / scale2;
+        // The line's direction e and its nearest point to the centre, at h = r (1 + delta).
+        double ex = unit(random), ey = unit(random), ez = unit(random);
+        double wx = unit(random), wy = unit(random), wz = unit(random);
+        const double el = std::sqrt(ex * ex + ey * ey + ez * ez);
+        ex /= el, ey /= el, ez /= el;
+        const double we = wx * ex + wy * ey + wz * ez;
+        wx -= we * ex, wy -= we * ey, wz -= we * ez;
+        const double wl = std::sqrt(wx * wx + wy * wy + wz * wz);
+        wx /= wl, wy /= wl, wz /= wl;
+        const double h = r * (1.0 + std::pow(10.0, -7.0 + 6.0 * fraction(random)) * (ray % 5 == 0 ? -1.0 : 1.0));
+        const double towardLight = 300.0 * unit(random);
+        const double length = std::pow(10.0, -1.0 + 4.6 * fraction(random)) * (ray % 2 == 0 ? 1.0 : -1.0);
+        const Vec3 light{float(cx + h * wx + towardLight * ex), float(cy + h * wy + towardLight * ey),
+                         float(cz + h * wz + towardLight * ez)};
+        const Vec3 point{float(light.x - length * ex), float(light.y - length * ey), float(light.z - length * ez)};
+        const Vec3 toLight = difference(light, point);
+        const float a = toLight.dot(toLight);
+        const float r2 = float(r * r);
+        const double offsetLength = std::sqrt(double(offset.x) * offset.x + double(offset.y) * offset.y +
+                                              double(offset.z) * offset.z);
+        const ShadowCone cone = shadowCone(light, cx, cy, cz, r2, offsetLength);
+        if (!cone.misses(ConeRay(toLight, a))) continue;
+        ++ruledOut;
+        Vec3 origin = difference(point, group);
+        Vec3 direction = toLight;
+        if (turned) {  // the ray turned about the turn's centre, as RotatedObject turns it
+            origin.turnY(turnC, turnS);
+            direction.turnY(turnC, turnS);
+        }
+        origin = difference(origin, offset);
+        ASSERT_LT(discOf(origin, direction, r2), 0.0f) << "ray " << ray;
+        Sphere sphere(float(cx), float(cy), float(cz), 1.0f);
+        sphere.radiusSquared = r2;
+        if (form == 0) {
+            ASSERT_EQ(sphereDistance(point, toLight, sphere.position, r2), -1.0f) << "ray " << ray;
+        }
+        if (h < r * 1.05 && h > r) ++nearRim;
+    }
+    EXPECT_GT(ruledOut, 20000);
+    EXPECT_GT(nearRim, 500);
+}
+
+namespace {
+
+void formSlabsOfTree(CsgGroup& group)
+{
+    group.formShadowSlabs();
+    for (int i = 0; i < group.childCount; ++i) {
+        if (auto* nested = dynamic_cast<CsgGroup*>(group.children[i])) formSlabsOfTree(*nested);
+    }
+}
+
+}  // namespace
+
+// With the slab planes formed, the group question still gives what intersect gives, for every
+// kind and piece, on segments that end just short of or just past a surface (where a slab too
+// wide or a plane that does not bound every child would answer wrongly).
+TEST(ShadowRays, SlabsLeaveTheGroupQuestionAsItWasAtTheSurfaces)
+{
+    std::mt19937 random(2324);
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    int withSlabs = 0;
+    for (int32_t kind : {ArchGate, SphereCap, Tunnel, Capsule, ArchRamp, Ring, SegmentedRing, GatePost, ArchedLintel,
+                         ArchedBlock, CapsuleEndFront, CapsuleEndBack, CapsuleBody, RingQuarterA, RingQuarterB,
+                         RingQuarterC, RingQuarterD}) {
+        CsgGroup group(1.0f, -2.0f, 3.0f, kind);
+        formSlabsOfTree(group);
+        withSlabs += group.slabAxisCount > 0;
+        int blocked = 0, open = 0;
+        const float reach = static_cast<float>(std::sqrt(double(group.boundRadiusSquared)));
+        std::uniform_real_distribution<float> around(-2.0f * reach, 2.0f * reach);
+        std::uniform_real_distribution<float> within(-reach, reach);
+        for (int ray = 0; ray < 3000; ++ray) {
+            const Vec3 origin{1.0f + around(random), -2.0f + around(random), 3.0f + around(random)};
+            const Vec3 toward{1.0f + within(random) - origin.x, -2.0f + within(random) - origin.y,
+                              3.0f + within(random) - origin.z};
+            const float hit = group.intersect(origin, toward);
+            if (!(hit > 0.0f)) continue;
+            // The segment ends at hit (1 + delta): just short of the surface, or just past it.
+            const double delta = std::pow(10.0, -7.0 + 5.0 * fraction(random)) * (ray % 4 < 2 ? -1.0 : 1.0);
+            Vec3 segment = toward;
+            segment.scale(static_cast<float>(double(hit) * (1.0 + delta)));
+            const float t = group.intersect(origin, segment);
+            const bool full = t > 0.0f && t < 1.0f;
+            ASSERT_EQ(group.blocksWithin(origin, segment, segment.dot(segment), 1.0f), full) << "kind " << kind;
+            ++(full ? blocked : open);
+        }
+        EXPECT_GT(blocked, 100) << "kind " << kind;
+        EXPECT_GT(open, 100) << "kind " << kind;
+    }
+    EXPECT_GE(withSlabs, 8);
+
+    // A plane of the axis that no clip list ties to the slab plane, beyond it: no slab there.
+    CsgGroup loose(0.0f, 0.0f, 0.0f, -1);
+    loose.children[loose.childCount++] = new PlaneX(2.0f, 1);
+    loose.children[loose.childCount++] = new PlaneX(5.0f, 1);
+    loose.boundRadiusSquared = 100.0f;
+    loose.formShadowSlabs();
+    const Vec3 from{3.0f, 0.0f, 0.0f}, across{3.0f, 0.5f, 0.0f};
+    EXPECT_TRUE(loose.blocksWithin(from, across, across.dot(across), 1.0f));
 }
