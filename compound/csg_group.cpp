@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 
 #include "compound/child_dispatch.h"
 #include "compound/clip_surfaces.h"
@@ -196,14 +195,6 @@ float CsgGroup::nearestChild(const Vec3& local, const Vec3& direction, float a, 
 
 namespace {
 
-using LeafShape = CsgGroup::LeafShape;
-
-template <class Leaf>
-bool isExactly(const SceneObject& object)
-{
-    return typeid(object) == typeid(Leaf);
-}
-
 // The t the child's intersect returns, for a child of a listed leaf shape, without its hit
 // record; the record's point would be pointAlong(origin, t, direction), as each of them writes it.
 inline float leafDistance(LeafShape shape, SceneObject& child, const Vec3& origin, const Vec3& direction)
@@ -269,19 +260,7 @@ inline bool insideClipsAt(const CsgGroup& group, int child, const Vec3& point)
 void CsgGroup::lookUpLeafShapes()
 {
     for (int i = 0; i < childCount; ++i) {
-        const SceneObject& child = *children[i];
-        leafShapes[i] = isExactly<CsgGroup>(child)      ? LeafShape::Group
-                      : isExactly<Plane>(child)         ? LeafShape::Plane
-                      : isExactly<PlaneX>(child)        ? LeafShape::PlaneX
-                      : isExactly<PlaneY>(child)        ? LeafShape::PlaneY
-                      : isExactly<PlaneZ>(child)        ? LeafShape::PlaneZ
-                      : isExactly<Sphere>(child)        ? LeafShape::Sphere
-                      : isExactly<CylinderY>(child)     ? LeafShape::CylinderY
-                      : isExactly<CylinderZ>(child)     ? LeafShape::CylinderZ
-                      : isExactly<InnerCylinderX>(child) ? LeafShape::InnerCylinderX
-                      : isExactly<InnerCylinderY>(child) ? LeafShape::InnerCylinderY
-                      : isExactly<InnerCylinderZ>(child) ? LeafShape::InnerCylinderZ
-                                                          : LeafShape::Virtual;
+        leafShapes[i] = listedLeafShape(*children[i]);
     }
     leafShapesKnown = true;
 }

@@ -110,7 +110,8 @@ public:
     bool viewHullsBelow = false;  // some child group, or a group below it, has its view hull ready
 
     // The exact classes of the children the shadow question traces without their hit records,
-    // looked up once, on first use (Virtual: asked through the virtual calls).
+    // looked up once in the class list (compound/object_classes.h), on first use (Virtual: asked
+    // through the virtual calls).
     enum class LeafShape : uint8_t {
         Virtual, Group, Plane, PlaneX, PlaneY, PlaneZ, Sphere, CylinderY, CylinderZ,
         InnerCylinderX, InnerCylinderY, InnerCylinderZ,

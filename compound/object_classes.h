@@ -1,5 +1,6 @@
 // The object classes of the ray tracer: the one list of the closed family under SceneObject. Code
-// that must know an object's exact class (the scene copy, a group's child dispatch) goes through
+// that must know an object's exact class (the scene copy, a group's child dispatch, the shadow
+// planner, a group's record-free leaf tests) goes through
 // this list, so a class is added in one place. A class of the family missing here fails the class
 // list test, which names it; a class here that the scene copy does not know does not compile.
 #pragma once
@@ -37,12 +38,18 @@ enum class ShadowClass : uint8_t {
     Blob,     // a BlobCluster: the field's march alone
 };
 
-// One class of the list and what a group may assume of it as a child and a shadow ray of it.
-template <class Class, ChildClass asChild, ShadowClass asBlocker>
+// How a group's shadow question may ask a child of the class for its t alone, without its hit
+// record (CsgGroup::blocksWithin): Virtual for the full virtual calls.
+using LeafShape = CsgGroup::LeafShape;
+
+// One class of the list and what a group may assume of it as a child, a shadow ray of it, and a
+// group's shadow question of it as a leaf.
+template <class Class, ChildClass asChild, ShadowClass asBlocker, LeafShape asLeaf = LeafShape::Virtual>
 struct ListedClass {
     using Type = Class;
     static constexpr ChildClass childClass = asChild;
     static constexpr ShadowClass shadowClass = asBlocker;
+    static constexpr LeafShape leafShape = asLeaf;
 };
 
 template <class... Listed>
@@ -51,21 +58,21 @@ struct ObjectClassList {
 };
 
 using ObjectClasses = ObjectClassList<
-    ListedClass<Sphere, ChildClass::Curved, ShadowClass::Sphere>,
+    ListedClass<Sphere, ChildClass::Curved, ShadowClass::Sphere, LeafShape::Sphere>,
     ListedClass<TexturedSphere, ChildClass::Other, ShadowClass::Sphere>,
     ListedClass<InnerSphere, ChildClass::Other, ShadowClass::Plain>,
-    ListedClass<PlaneY, ChildClass::Plain, ShadowClass::Plain>,
+    ListedClass<PlaneY, ChildClass::Plain, ShadowClass::Plain, LeafShape::PlaneY>,
     ListedClass<CheckerPlaneY, ChildClass::Other, ShadowClass::Plain>,
     ListedClass<TexturedPlaneY, ChildClass::Other, ShadowClass::Plain>,
-    ListedClass<CylinderY, ChildClass::Curved, ShadowClass::Plain>,
-    ListedClass<CylinderZ, ChildClass::Curved, ShadowClass::Plain>,
-    ListedClass<Plane, ChildClass::Plain, ShadowClass::Plain>,
-    ListedClass<PlaneX, ChildClass::Plain, ShadowClass::Plain>,
-    ListedClass<PlaneZ, ChildClass::Plain, ShadowClass::Plain>,
-    ListedClass<InnerCylinderX, ChildClass::Curved, ShadowClass::Plain>,
-    ListedClass<InnerCylinderY, ChildClass::Curved, ShadowClass::Plain>,
-    ListedClass<InnerCylinderZ, ChildClass::Curved, ShadowClass::Plain>,
-    ListedClass<CsgGroup, ChildClass::Group, ShadowClass::Group>,
+    ListedClass<CylinderY, ChildClass::Curved, ShadowClass::Plain, LeafShape::CylinderY>,
+    ListedClass<CylinderZ, ChildClass::Curved, ShadowClass::Plain, LeafShape::CylinderZ>,
+    ListedClass<Plane, ChildClass::Plain, ShadowClass::Plain, LeafShape::Plane>,
+    ListedClass<PlaneX, ChildClass::Plain, ShadowClass::Plain, LeafShape::PlaneX>,
+    ListedClass<PlaneZ, ChildClass::Plain, ShadowClass::Plain, LeafShape::PlaneZ>,
+    ListedClass<InnerCylinderX, ChildClass::Curved, ShadowClass::Plain, LeafShape::InnerCylinderX>,
+    ListedClass<InnerCylinderY, ChildClass::Curved, ShadowClass::Plain, LeafShape::InnerCylinderY>,
+    ListedClass<InnerCylinderZ, ChildClass::Curved, ShadowClass::Plain, LeafShape::InnerCylinderZ>,
+    ListedClass<CsgGroup, ChildClass::Group, ShadowClass::Group, LeafShape::Group>,
     ListedClass<BlobCluster, ChildClass::Other, ShadowClass::Blob>,
     ListedClass<RotatedObject, ChildClass::Other, ShadowClass::Rotated>>;
 
@@ -105,6 +112,29 @@ constexpr bool shadowPromisesHold()
     return false;
 }
 
+// The leaf shape's promise: it names the class itself (its t is asked through that class's own
+// record-free function, csg_group.cpp).
+template <class Entry>
+constexpr bool leafPromisesHold()
+{
+    using Class = typename Entry::Type;
+    switch (Entry::leafShape) {
+    case LeafShape::Virtual: return true;
+    case LeafShape::Group: return std::is_same_v<Class, CsgGroup>;
+    case LeafShape::Plane: return std::is_same_v<Class, Plane>;
+    case LeafShape::PlaneX: return std::is_same_v<Class, PlaneX>;
+    case LeafShape::PlaneY: return std::is_same_v<Class, PlaneY>;
+    case LeafShape::PlaneZ: return std::is_same_v<Class, PlaneZ>;
+    case LeafShape::Sphere: return std::is_same_v<Class, Sphere>;
+    case LeafShape::CylinderY: return std::is_same_v<Class, CylinderY>;
+    case LeafShape::CylinderZ: return std::is_same_v<Class, CylinderZ>;
+    case LeafShape::InnerCylinderX: return std::is_same_v<Class, InnerCylinderX>;
+    case LeafShape::InnerCylinderY: return std::is_same_v<Class, InnerCylinderY>;
+    case LeafShape::InnerCylinderZ: return std::is_same_v<Class, InnerCylinderZ>;
+    }
+    return false;
+}
+
 template <class Class, class... Listed>
 constexpr int timesListed = (0 + ... + int(std::is_same_v<Class, typename Listed::Type>));
 
@@ -115,11 +145,13 @@ constexpr bool wellFormed(ObjectClassList<Listed...>)
     constexpr bool once = ((timesListed<typename Listed::Type, Listed...> == 1) && ...);
     constexpr bool promises = (promisesHold<Listed>() && ...);
     constexpr bool shadowPromises = (shadowPromisesHold<Listed>() && ...);
+    constexpr bool leafPromises = (leafPromisesHold<Listed>() && ...);
     static_assert(family, "every listed class derives from SceneObject");
     static_assert(once, "every class is listed once");
     static_assert(promises, "a Plain or Curved class keeps the base's isEnabled; Group is CsgGroup alone");
     static_assert(shadowPromises, "a shadow class names its class; Plain and Sphere keep the base's hasId");
-    return family && once && promises && shadowPromises;
+    static_assert(leafPromises, "a leaf shape names its class");
+    return family && once && promises && shadowPromises && leafPromises;
 }
 static_assert(wellFormed(ObjectClasses{}));
 
@@ -153,6 +185,14 @@ ShadowClass shadowClassOf(const std::type_info& type, ObjectClassList<Listed...>
     return found;
 }
 
+template <class... Listed>
+LeafShape leafShapeOf(const std::type_info& type, ObjectClassList<Listed...>)
+{
+    LeafShape found = LeafShape::Virtual;
+    static_cast<void>(((type == typeid(typename Listed::Type) ? (found = Listed::leafShape, true) : false) || ...));
+    return found;
+}
+
 }  // namespace object_classes
 
 // Calls visit(object) with object cast to its exact class when that class is listed; false for
@@ -176,4 +216,11 @@ inline ChildClass listedChildClass(const SceneObject& object)
 inline ShadowClass listedShadowClass(const SceneObject& object)
 {
     return object_classes::shadowClassOf(typeid(object), ObjectClasses{});
+}
+
+// How a group's shadow question may ask the exact class of object as a leaf (Virtual for a class
+// not listed, or listed without a leaf shape).
+inline LeafShape listedLeafShape(const SceneObject& object)
+{
+    return object_classes::leafShapeOf(typeid(object), ObjectClasses{});
 }
