@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "compound/child_dispatch.h"
 #include "compound/clip_surfaces.h"
@@ -296,6 +297,19 @@ void CsgGroup::lookUpLeafShapes()
 // 3e-7 (|o'| + rc) along the line, and the cylinder's origin is off the group's by 1e-7 (|o'| + |X|):
 // the hit point lies within m of radius rc >= ri, so outside the stretch, so outside the widened
 // slab, and a slab plane does not contain it.
+namespace {
+
+// Whether sibling q is on child c's clip list.
+bool clippedBy(const CsgGroup& group, int c, int q)
+{
+    for (int j = 0; j < group.clipCounts[c]; ++j) {
+        if (group.clipLists[c][j] == q) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void CsgGroup::findHole(int axis, double low, double high)
 {
     const LeafShape inner = axis == 1 ? LeafShape::InnerCylinderY : LeafShape::InnerCylinderZ;
@@ -310,9 +324,7 @@ void CsgGroup::findHole(int axis, double low, double high)
         bool hides = r2 > 0.0f;
         for (int c = 0; c < childCount && hides; ++c) {
             if (c == q) continue;
-            bool clippedByQ = false;
-            for (int j = 0; j < clipCounts[c]; ++j) clippedByQ = clippedByQ || clipLists[c][j] == q;
-            if (clippedByQ) continue;
+            if (clippedBy(*this, c, q)) continue;
             const float* other = &children[c]->position.x;
             const float otherR2 = leafShapes[c] != outer ? 0.0f
                                 : axis == 1 ? static_cast<const CylinderY&>(*children[c]).radiusSquared
@@ -356,9 +368,7 @@ void CsgGroup::formShadowSlabs()
             bool bounds = true;
             for (int c = 0; c < childCount && bounds; ++c) {
                 if (c == q) continue;
-                bool clippedByQ = false;
-                for (int j = 0; j < clipCounts[c]; ++j) clippedByQ = clippedByQ || clipLists[c][j] == q;
-                if (clippedByQ) continue;
+                if (clippedBy(*this, c, q)) continue;
                 // A plane of the same axis on the slab's side of q.
                 const double other = (&children[c]->position.x)[axis];
                 bounds = leafShapes[c] == planes[axis] && (facingUp ? other <= place : other >= place);
@@ -410,11 +420,7 @@ inline bool outsideSlabs(const CsgGroup& group, const Vec3& local, const Vec3& d
         }
         double t0 = (low - start) / step;
         double t1 = (high - start) / step;
-        if (step < 0.0) {
-            const double swap = t0;
-            t0 = t1;
-            t1 = swap;
-        }
+        if (step < 0.0) std::swap(t0, t1);
         if (t0 > enter) enter = t0;
         if (t1 < exit) exit = t1;
     }
@@ -437,11 +443,7 @@ inline bool holeHides(const CsgGroup& group, const Vec3& local, const Vec3& dire
         const double margin = 2.5e-7 * (std::fabs(start) + std::fabs(step) + group.holeSize);
         double t0 = (group.holeLow - margin - start) / step;
         double t1 = (group.holeHigh + margin - start) / step;
-        if (step < 0.0) {
-            const double swap = t0;
-            t0 = t1;
-            t1 = swap;
-        }
+        if (step < 0.0) std::swap(t0, t1);
         const double slack = 1e-9 * (1.0 + std::fabs(t0) + std::fabs(t1));
         if (t0 - slack > from) from = t0 - slack;
         if (t1 + slack < to) to = t1 + slack;
